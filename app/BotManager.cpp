@@ -95,16 +95,29 @@ void TBotConversa::IntervaloEsgotado() {
     }
   }
   FEsperaCumprida = true;
-  if (FPedirRelato && !FRelatoVisto && EsperarPelaPagina()) {
-    // Each wait asks again: the component gives a page that has not
-    // answered its ask no other report to take, only the question whether
-    // it is there, so a page slow to report (however slow) answers within
-    // the wait and keeps the conversation; a page that answers nothing
-    // closes it at the bound.
+  if (FPedirRelato && !FRelatoVisto && EsperarPeloRelato()) {
+    // Each wait asks again (the component asks anew an ask it takes as
+    // lost).
     PedirRelato();
     return;
   }
   TimerSleepExecute(this);
+}
+
+bool TBotConversa::EsperarPeloRelato() {
+  // The report asked is waited for the same number of intervals as a
+  // silent page, whatever else the page answers meanwhile (a page that
+  // answers whether it is there but never sends the report must not hold
+  // the place); only while no page is there the wait does not count.
+  if (FPaginaCalada) return false;  // silent to the bound already (logged)
+  const bool ausente = FPaginaAusente && FPaginaAusente();
+  if (ausente || FEsperasPeloRelato < kEsperasPelaResposta) {
+    if (!ausente) ++FEsperasPeloRelato;
+    Esperar(FTempoInatividade);
+    return true;
+  }
+  EncerradaSemAPagina();
+  return false;
 }
 
 bool TBotConversa::EsperarPelaPagina() {
@@ -118,10 +131,14 @@ bool TBotConversa::EsperarPelaPagina() {
     return true;
   }
   FPaginaCalada = true;
+  EncerradaSemAPagina();
+  return false;
+}
+
+void TBotConversa::EncerradaSemAPagina() const {
   LogAtendimentos("Contato " + FNome + "(" + FTelefone +
                   "): conversa encerrada sem que a página do WhatsApp confirmasse a última resposta "
                   "ou relatasse as mensagens do contato");
-  return false;
 }
 
 void TBotConversa::PedirRelato() {
@@ -139,6 +156,7 @@ void TBotConversa::RelatoEntregue(unsigned long long tag) {
 void TBotConversa::RecomecarEspera() {
   FInatividadeVencida = false;
   FEsperasPelaResposta = 0;
+  FEsperasPeloRelato = 0;
   FPaginaCalada = false;
   FRelatoPedido = 0;
   FRelatoVisto = false;

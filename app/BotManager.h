@@ -101,8 +101,10 @@ class TBotConversa : public TComponent {
   // report has been handled (RelatoEntregue) and at least FEsperaRelato ms
   // have passed, unless a message is taken meanwhile (which starts a new
   // interval). A report that has not come is waited for interval after
-  // interval, bounded as above. With FPedirRelato unassigned it closes
-  // FEsperaRelato ms after the interval.
+  // interval, asked again at each, for kEsperasPelaResposta intervals in
+  // which a page was there, whatever else it answered (then the
+  // conversation closes, logged once). With FPedirRelato unassigned it
+  // closes FEsperaRelato ms after the interval.
   void IntervaloEsgotado();
   bool InatividadeVencida() const { return FInatividadeVencida; }
   std::int32_t FEsperaRelato = 0;
@@ -140,6 +142,7 @@ class TBotConversa : public TComponent {
   bool FExpirando = false;
   bool FInatividadeVencida = false;
   int FEsperasPelaResposta = 0;  // intervals waited in which the page was there and sent nothing
+  int FEsperasPeloRelato = 0;    // intervals waited for the asked report with a page there
   unsigned long long FRelatosNoInicio = 0;  // FRelatosDaPagina when the running wait began
   bool FPaginaCalada = false;  // the bound of the waits for the page was reached (and logged)
   unsigned long long FRelatoPedido = 0;  // the first report asked since the interval ended
@@ -147,6 +150,10 @@ class TBotConversa : public TComponent {
   bool FEsperaCumprida = false;  // FEsperaRelato has passed since the interval ended
   // Another interval waited for the page; false (logged once) at the bound.
   bool EsperarPelaPagina();
+  // Another interval waited for the asked report; false (logged) at the bound.
+  bool EsperarPeloRelato();
+  // The log's line of a conversation closed at the bound of the waits for the page.
+  void EncerradaSemAPagina() const;
   // The timer runs `ms` from now, and the page's reports are counted from now.
   void Esperar(int ms);
   unsigned long long RelatosDaPagina() const;

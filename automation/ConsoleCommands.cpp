@@ -340,19 +340,19 @@ std::string ConfirmedSendScript(const std::string& script, const std::string& ta
   // Whatever the call gives (a value, a promise) resolves the function's
   // promise, and its exception rejects it. A template that ends in ";" ends
   // the return statement, which the function body takes as well. A call
-  // that answers false has refused the send. A message the web client holds
-  // pending (its ack 0) is watched, with every other one still pending, by
-  // one timer of the page's, until its ack reaches 1: its server has it. One
-  // the web client has already given up (its ack -1) is on no way out: the
-  // contact is not kept waiting for it.
-  return "(async function(){return " + script + "})().then(function(r){if(r===false){" +
-         line("sendFailed", "") +
-         R"JS(}else if(r!==null&&typeof r==="object"&&r.ack===0){)JS" +
-         line("sendConfirmed", " pending") +
+  // that answers false has refused the send, and so has the web client
+  // when it gives the message up (its ack -1), at once or later. A message
+  // the web client holds pending (its ack 0) is watched, with every other
+  // one still pending, by one timer of the page's, until its ack reaches 1
+  // (its server has it) or -1 (given up).
+  return "(async function(){return " + script + "})().then(function(r){" +
+         R"JS(var o=r!==null&&typeof r==="object";if(r===false||(o&&r.ack===-1)){)JS" + line("sendFailed", "") +
+         R"JS(}else if(o&&r.ack===0){)JS" + line("sendConfirmed", " pending") +
          R"JS(var w=window.__tmxLeaving||(window.__tmxLeaving={list:[],timer:0});)JS"
          R"JS(w.list.push({m:r,left:function(){)JS" +
-         line("sendLeft", "") +
+         line("sendLeft", "") + R"JS(},failed:function(){)JS" + line("sendFailed", "") +
          R"JS(}});if(!w.timer)w.timer=setInterval(function(){w.list=w.list.filter(function(e){)JS"
+         R"JS(if(e.m.ack===-1){e.failed();return false;})JS"
          R"JS(if(!(e.m.ack>=1))return true;e.left();return false;});)JS"
          R"JS(if(!w.list.length){clearInterval(w.timer);w.timer=0;}},)JS" +
          std::to_string(kLeaveWatchMs) + ");}else{" + line("sendConfirmed", "") + "}},function(){" +

@@ -95,12 +95,14 @@ std::string FillTemplate(const std::string& templ, std::initializer_list<TTempla
 //   in the page's own model, not yet on its server), the
 //   page writes {"name":"sendConfirmed","result":"<tag> pending"} and then
 //   watches that message (every kLeaveWatchMs, while the page lives); once
-//   its ack is 1 or more it writes {"name":"sendLeft","result":tag};
+//   its ack is 1 or more it writes {"name":"sendLeft","result":tag}, once
+//   it is -1 (the web client gave it up) {"name":"sendFailed","result":tag};
 // - to anything else (true, an object without a numeric ack, an ack of 1
-//   or more, or -1: the web client gave it up) it writes {"name":"sendConfirmed","result":tag}: taken and
+//   or more) it writes {"name":"sendConfirmed","result":tag}: taken and
 //   gone, as far as the page can tell; no "sendLeft" follows.
-// A call that fails (no script in a page that is loading, a refusal) or
-// answers false writes {"name":"sendFailed","result":tag}: it was not taken.
+// A call that fails (no script in a page that is loading, a refusal),
+// answers false or gives a message the web client has given up (ack -1)
+// writes {"name":"sendFailed","result":tag}: it was not taken.
 std::string ConfirmedSendScript(const std::string& script, const std::string& tag);
 // How often the page looks whether its pending messages have left.
 inline constexpr int kLeaveWatchMs = 250;

@@ -213,6 +213,10 @@ RAzaver::RAzaver(TComponent* owner, TAnswersInDoubt::TClock clock) : TComponent(
   QObject::connect(FDeliveryCheckTmr.get(), &QTimer::timeout, FGuiContext.get(), [this] {
     Protegido("RAzaver.DeliveryCheckTimer", [this] { DeliveryCheckTimerFired(); });
   });
+  FUnconfirmedTmr = std::make_unique<QTimer>();
+  QObject::connect(FUnconfirmedTmr.get(), &QTimer::timeout, FGuiContext.get(), [this] {
+    Protegido("RAzaver.AskAboutUnconfirmed", [this] { AskAboutUnconfirmed(); });
+  });
   FWebClientTmr = std::make_unique<QTimer>();
   FWebClientTmr->setSingleShot(true);
   QObject::connect(FWebClientTmr.get(), &QTimer::timeout, FGuiContext.get(),
@@ -264,6 +268,7 @@ RAzaver::~RAzaver() {
   FReopenTmr.reset();
   FDeliveryCheckTmr.reset();
   FWebClientTmr.reset();
+  FUnconfirmedTmr.reset();
   FDestroyTmr.reset();
   ReleaseConsoleWindow();
   FRetiredConsoles.clear();
@@ -973,6 +978,11 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
       FDeliveryCheck.held.insert(tag);  // after the answers the check is about
       return false;
     }
+    // Never a third copy: it stays kept, and its chat tells later.
+    if (!TAnswersInDoubt::MayGoAgain(*answer)) {
+      FAnswers.Release(tag);
+      return false;
+    }
     // Kept for the next page: none is there, or the one there is going
     // (it would confirm under the next page's generation).
     if (console == nullptr || FAnswers.Away()) return false;
@@ -980,6 +990,7 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
     step = answer->step;
     wentBefore = answer->sent;
     sendTag = FAnswers.Sending(tag);
+    answer->reportsAtSend = FPageReports;
   }
   std::string failure;
   bool asked = false;
@@ -997,11 +1008,12 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
   // not (the send threw first, or no script could run) never will.
   if (asked) {
     if (!failure.empty()) Int_OnErroInterno(this, failure, number);
+    if (!FUnconfirmedTmr->isActive()) FUnconfirmedTmr->start(AutomationIntervals().UnconfirmedPollMs);
     return true;
   }
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    if (TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag)) answer->sent = wentBefore;
+    FAnswers.NotSent(tag, wentBefore);
   }
   RetryAnswer(tag, failure.empty() ? "a página não recebeu o envio" : failure);
   return false;
@@ -1043,7 +1055,7 @@ void RAzaver::AnswerFailed(const std::string& text) {
     for (auto& [chat, seen] : FUnconfirmedSeen)
       if (seen.tag == tag) seen.failed = true;  // the chat is marked read at its next report
     // A refusal from a page that has gone: the page that followed is asked.
-    if (!FAnswers.CurrentSend(page, tag)) return;
+    if (!FAnswers.Refused(page, tag)) return;
   }
   RetryAnswer(tag, {});
 }
@@ -1134,10 +1146,16 @@ unsigned long long RAzaver::AskUnreadReport() {
   IConsoleWindow* console = FrmConsole();
   if (ApplicationTerminating() || console == nullptr || !console->Conectado()) return 0;
   unsigned long long page = 0;
+  Clock::time_point now;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     page = FAnswers.Page();
+    now = FAnswers.Now();
   }
+  // An ask unanswered past its bound is taken as lost (its line never
+  // came): the report is asked anew.
+  if (FUnreadAsk.tag != 0 && now - FUnreadAsk.at >= std::chrono::milliseconds(AutomationIntervals().UnreadReportBoundMs))
+    FUnreadAsk = TUnreadAsk{};
   try {
     if (FUnreadAsk.tag != 0 && FUnreadAsk.page == page) {
       // One ask at a time: a page slow to report is given no more reports
@@ -1153,7 +1171,7 @@ unsigned long long RAzaver::AskUnreadReport() {
     const unsigned long long tag = FLastUnreadAsk + 1;
     console->AskUnreadReport(std::to_string(tag));
     FLastUnreadAsk = tag;
-    FUnreadAsk = TUnreadAsk{tag, page};
+    FUnreadAsk = TUnreadAsk{tag, page, now};
     return tag;
   } catch (const std::exception& e) {
     LogAdd(e.what(), "ERROR RAzaver.AskUnreadReport");
@@ -1333,26 +1351,35 @@ void RAzaver::ChatsCannotTellYet(const std::set<std::string>& chats, unsigned lo
 void RAzaver::SentMessagesReported(const std::string& text) {
   TSentMessagesReport report;
   if (!ParseSentMessagesReport(text, report)) return;
-  if (report.check.rfind(kSettleCheck, 0) == 0) {
-    SettleReported(report);
-    return;
-  }
   unsigned long long page = 0;
+  bool ofTheCheck = false;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    // A report for a check that has ended (its time ran out, a newer page) changes nothing.
-    if (FDeliveryCheck.page == 0 || report.check != std::to_string(FDeliveryCheck.page)) return;
-    if (FDeliveryCheck.unanswered.count(report.chat) == 0) return;
-    page = FDeliveryCheck.page;
-    // A chat tells once the page has its messages, the contact's among them.
-    if (report.messages && !report.anchors.empty()) {
-      FDeliveryCheck.unanswered.erase(report.chat);
-      // A page slow under load keeps the check going as long as its chats tell.
-      RestartReportBound();
-      FDeliveryCheck.reports[report.chat] = std::move(report);
-      if (!FDeliveryCheck.unanswered.empty() || !FDeliveryCheck.untold.empty()) return;
-      page = 0;
+    ofTheCheck = FDeliveryCheck.page != 0 && report.check == std::to_string(FDeliveryCheck.page) &&
+                 FDeliveryCheck.unanswered.count(report.chat) != 0;
+    if (ofTheCheck) {
+      page = FDeliveryCheck.page;
+      // A chat tells once the page has its messages, the contact's among them.
+      if (report.messages && !report.anchors.empty()) {
+        FDeliveryCheck.unanswered.erase(report.chat);
+        // A page slow under load keeps the check going as long as its chats tell.
+        RestartReportBound();
+        FDeliveryCheck.reports[report.chat] = std::move(report);
+        if (!FDeliveryCheck.unanswered.empty() || !FDeliveryCheck.untold.empty()) return;
+        page = 0;
+      }
     }
+  }
+  // A report of a check that has ended (its time ran out, a newer page),
+  // or one asked while the page was there, tells what the chat shows.
+  if (!ofTheCheck) {
+    const std::string check = report.check.rfind(kSettleCheck, 0) == 0
+                                  ? report.check.substr(std::char_traits<char>::length(kSettleCheck))
+                                  : report.check;
+    unsigned long long taken = 0;
+    const auto [end, error] = std::from_chars(check.data(), check.data() + check.size(), taken);
+    if (error == std::errc() && end == check.data() + check.size()) ChatReported(report, taken);
+    return;
   }
   if (page != 0) {
     ChatsCannotTellYet({report.chat}, page);  // asked again
@@ -1368,49 +1395,114 @@ void RAzaver::AskChatsToSettle(const std::vector<std::string>& chats) {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     check = kSettleCheck + std::to_string(FAnswers.Page());
     for (const std::string& chat : chats) {
-      // A chat the delivery check asks about is settled by it.
-      if (FSettleAsked.count(chat) != 0 || FDeliveryCheck.numbers.count(chat) != 0) continue;
+      // A chat the delivery check asks about is settled by it. A chat asked
+      // and not answered yet is asked again once its question is older than
+      // the check's bound (its answer may never come).
+      const auto before = FSettleAsked.find(chat);
+      if ((before != FSettleAsked.end() &&
+           FAnswers.Now() - before->second < std::chrono::milliseconds(AutomationIntervals().DeliveryCheckBoundMs)) ||
+          FDeliveryCheck.numbers.count(chat) != 0)
+        continue;
       for (const unsigned long long tag : FAnswers.Settleable(chat)) {
         std::vector<std::string>& anchors = asked[chat];
         const std::string& anchor = FAnswers.Find(tag)->anchor;
         if (std::find(anchors.begin(), anchors.end(), anchor) == anchors.end()) anchors.push_back(anchor);
       }
-      if (asked.count(chat) != 0) FSettleAsked.insert(chat);
+      if (asked.count(chat) != 0) FSettleAsked[chat] = FAnswers.Now();
     }
   }
   if (asked.empty()) return;
   // Once the report's line has been handled: the question runs a script.
   QTimer::singleShot(0, FGuiContext.get(), [this, asked = std::move(asked), check] {
-    Protegido("RAzaver.AskChatsToSettle", [&] {
-      IConsoleWindow* console = FrmConsole();
-      for (const auto& [chat, anchors] : asked) {
-        try {
-          if (console != nullptr) {
-            console->GetSentMessages(chat, anchors, check);
-            continue;
-          }
-        } catch (const std::exception& e) {
-          LogAdd(e.what(), "ERROR RAzaver.AskChatsToSettle");
-        }
-        const std::lock_guard<std::mutex> guard(FAnswersLock);
-        FSettleAsked.erase(chat);  // asked again at its next report
-      }
-    });
+    Protegido("RAzaver.AskChatsToSettle", [&] { AskSettleQuestions(asked, check); });
   });
 }
 
-void RAzaver::SettleReported(const TSentMessagesReport& report) {
+void RAzaver::AskSettleQuestions(const std::map<std::string, std::vector<std::string>>& asked,
+                                 const std::string& check) {
+  IConsoleWindow* console = FrmConsole();
+  for (const auto& [chat, anchors] : asked) {
+    try {
+      if (console != nullptr) {
+        console->GetSentMessages(chat, anchors, check);
+        continue;
+      }
+    } catch (const std::exception& e) {
+      LogAdd(e.what(), "ERROR RAzaver.AskSettleQuestions");
+    }
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    FSettleAsked.erase(chat);  // asked again at its next report
+  }
+}
+
+void RAzaver::ChatReported(const TSentMessagesReport& report, unsigned long long page) {
   int delivered = 0;
+  std::vector<unsigned long long> again;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    // A report of a page that has gone says nothing: the page that follows is asked.
-    if (FAnswers.Away() || report.check != kSettleCheck + std::to_string(FAnswers.Page())) return;
-    FSettleAsked.erase(report.chat);
-    if (FDeliveryCheck.numbers.count(report.chat) != 0) return;
-    std::set<unsigned long long> tags = FAnswers.Settleable(report.chat);
-    delivered = FAnswers.SettleShown({{report.chat, report}}, tags);
+    if (page == FAnswers.Page()) FSettleAsked.erase(report.chat);
+    // A chat the running check asks about is settled by it.
+    if (FDeliveryCheck.page != 0 && FDeliveryCheck.numbers.count(report.chat) != 0) return;
+    std::vector<unsigned long long> lacking;
+    delivered = FAnswers.SettleReport(report, page, lacking);
+    for (const unsigned long long tag : lacking) {
+      TAnswersInDoubt::TAnswer& answer = *FAnswers.Find(tag);
+      // What may still show only from a page still there waits for it,
+      // unless that page has neither confirmed nor refused it past its
+      // bound: then it goes again, a second copy at most.
+      const bool noneMayShow = answer.copies.empty();
+      const bool unconfirmedHere = answer.copies.size() == 1 && answer.copies.front() == FAnswers.Page() &&
+                                   answer.released && !answer.taken;
+      if (!noneMayShow && !unconfirmedHere) continue;
+      answer.confirmed = false;
+      answer.released = false;
+      again.push_back(tag);
+    }
   }
   if (delivered > 0) LogAdd("Respostas que o chat mostra: " + std::to_string(delivered), "RAzaver");
+  int resent = 0;
+  for (const unsigned long long tag : again)
+    if (RunAnswer(tag)) ++resent;
+  if (resent > 0)
+    Int_OnErroInterno(this, "Respostas que o chat do contato não mostra enviadas de novo: " + std::to_string(resent),
+                      report.chat);
+}
+
+void RAzaver::AskAboutUnconfirmed() {
+  std::map<std::string, std::vector<std::string>> asked;  // chat -> the messages its answers followed
+  std::set<std::string> released;
+  std::string check;
+  bool more = true;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    // A check after a loss asks about every answer in doubt itself.
+    if (FWebClientReady && FDeliveryCheck.page == 0) {
+      check = kSettleCheck + std::to_string(FAnswers.Page());
+      const auto bound = std::chrono::milliseconds(AutomationIntervals().UnconfirmedBoundMs);
+      for (const unsigned long long tag : FAnswers.PastTheirBound(bound, FPageReports)) {
+        FAnswers.Release(tag);
+        const TAnswersInDoubt::TAnswer* kept = FAnswers.Find(tag);
+        if (kept == nullptr) continue;  // taken as delivered past the bound of those kept
+        const TAnswersInDoubt::TAnswer& answer = *kept;
+        released.insert(answer.number);
+        if (!answer.Checkable()) continue;
+        std::vector<std::string>& anchors = asked[answer.number];
+        if (std::find(anchors.begin(), anchors.end(), answer.anchor) == anchors.end())
+          anchors.push_back(answer.anchor);
+        FSettleAsked[answer.number] = FAnswers.Now();
+      }
+    }
+    more = FAnswers.AnyAwaitingPage();
+  }
+  if (!more) FUnconfirmedTmr->stop();
+  if (released.empty()) return;
+  std::string contacts;
+  for (const std::string& number : released) contacts += (contacts.empty() ? "" : ", ") + number;
+  Int_OnErroInterno(this,
+                    "Resposta que a página do WhatsApp não confirmou nem recusou em " +
+                        WaitText(AutomationIntervals().UnconfirmedBoundMs) + ": o chat do contato é consultado",
+                    contacts);
+  AskSettleQuestions(asked, check);
 }
 
 void RAzaver::RestartReportBound() {
@@ -1444,7 +1536,10 @@ void RAzaver::FinishDeliveryCheck() {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     if (FDeliveryCheck.page == 0) return;
     check = std::exchange(FDeliveryCheck, TDeliveryCheck{});
-    delivered = FAnswers.SettleShown(check.reports, check.resend);
+    for (const auto& [chat, report] : check.reports) {
+      std::vector<unsigned long long> lacking;  // all go again below, as far as their copies allow
+      delivered += FAnswers.SettleReport(report, check.page, lacking);
+    }
   }
   if (OnPageBack) OnPageBack();
   if (delivered > 0)
@@ -1455,18 +1550,28 @@ void RAzaver::FinishDeliveryCheck() {
   // confirmed meanwhile, or one gone, does not.
   std::set<unsigned long long> due = check.resend;
   due.insert(check.held.begin(), check.held.end());
-  std::set<std::string> numbers;
+  std::set<std::string> numbers, kept;
   int resent = 0;
   for (const unsigned long long tag : due) {
     std::string number;  // of an answer that went out before
     if (check.resend.count(tag) != 0) {
       const std::lock_guard<std::mutex> guard(FAnswersLock);
-      if (const TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag); answer != nullptr && answer->sent)
+      if (const TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag); answer != nullptr && answer->sent) {
         number = answer->number;
+        if (!TAnswersInDoubt::MayGoAgain(*answer)) kept.insert(number);
+      }
     }
     if (!RunAnswer(tag) || number.empty()) continue;
     ++resent;
     numbers.insert(number);
+  }
+  if (!kept.empty()) {
+    std::string contacts;
+    for (const std::string& number : kept) contacts += (contacts.empty() ? "" : ", ") + number;
+    Int_OnErroInterno(this,
+                      "Respostas já enviadas duas vezes que o chat não disse se mostra: não vão uma terceira vez; "
+                      "o chat é consultado de novo quando o contato escrever ou a página sair",
+                      contacts);
   }
   if (resent == 0) return;
   std::string contacts;

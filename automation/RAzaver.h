@@ -172,9 +172,11 @@ class RAzaver : public TComponent {
   // that cannot tell yet (the call fails, no such message in the chat) is
   // asked again while the page is there (TDeliveryCheck); one that still
   // cannot tell when the page gives up (no such call, the message never
-  // loaded, no report) has them sent again: a contact may get an answer
-  // twice after a page went away, never none. A send the page refuses is
-  // tried again after SendRetryMs.
+  // loaded, no report) has them sent again, unless two copies may already
+  // show: a contact may get an answer twice, never a third time, never
+  // none. A send the page refuses (or the web client gives up) is tried
+  // again after SendRetryMs; one it neither confirms nor refuses has its
+  // chat asked after UnconfirmedBoundMs (AskAboutUnconfirmed).
   void Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa = {});
   void SendFile(const std::string& PNumberPhone, const std::string& PFileName,
                 const std::string& PMessage = {});
@@ -222,7 +224,8 @@ class RAzaver : public TComponent {
   // be asked. One ask at a time: while the current page has not answered
   // the last one, it is only asked whether it is there (an answer that
   // counts in PageReports); the next ask follows once it has answered,
-  // and its tag is the one given.
+  // and its tag is the one given. An ask unanswered for
+  // UnreadReportBoundMs is taken as lost and made anew.
   unsigned long long AskUnreadReport();
   // How many reports the pages have sent so far: reports of unread chats,
   // the tags of asked reports, answers' confirmations and refusals, chats'
@@ -234,7 +237,9 @@ class RAzaver : public TComponent {
   int UnconfirmedSends(const std::string& number) const;
   // Answers to `number` (adjusted) that have not left a page yet: not
   // confirmed yet, or confirmed while the page holds them pending (a page
-  // without its network, a loaded machine), until it reports them gone.
+  // without its network, a loaded machine), until it reports them gone or
+  // UnconfirmedBoundMs has passed with the page reporting
+  // (AskAboutUnconfirmed).
   int AnswersNotLeft(const std::string& number) const;
   // Sends and other delayed steps scheduled that have not run yet.
   int StepsOnTheirWay() const;
@@ -383,11 +388,22 @@ class RAzaver : public TComponent {
   // told once, with `why`.
   void RetryAnswer(unsigned long long tag, const std::string& why);
   // The chats of an unread report: those holding answers the current page
-  // confirmed are asked whether they show them (SettleReported).
+  // confirmed are asked whether they show them (ChatReported).
   void AskChatsToSettle(const std::vector<std::string>& chats);
-  // The report of a chat asked by AskChatsToSettle: the answers it shows are
-  // settled, when it comes from the page still there.
-  void SettleReported(const TSentMessagesReport& report);
+  // Asks each chat of `asked` (with the messages its answers followed) under
+  // the settle check `check`; a chat that cannot be asked is asked again at
+  // its next report.
+  void AskSettleQuestions(const std::map<std::string, std::vector<std::string>>& asked, const std::string& check);
+  // A chat's report taken on page `page` (asked by AskChatsToSettle or
+  // AskAboutUnconfirmed, or by a check that has ended): the answers it
+  // shows are settled; those it lacks go again when no copy of them may
+  // show any more, or the only one is the current page's, neither
+  // confirmed nor refused past its bound.
+  void ChatReported(const TSentMessagesReport& report, unsigned long long page);
+  // The answers the current page has neither confirmed nor refused, or
+  // holds pending, past UnconfirmedBoundMs while it reports: their contacts
+  // no longer wait for them, and their chats are asked (ChatReported).
+  void AskAboutUnconfirmed();
   // The page reported what we sent to a chat that a delivery check asked for.
   void SentMessagesReported(const std::string& report);
   // The page answered whether its web client is ready ("<page> true" or
@@ -458,6 +474,7 @@ class RAzaver : public TComponent {
   struct TUnreadAsk {
     unsigned long long tag = 0;
     unsigned long long page = 0;
+    Clock::time_point at;  // on the component's clock
   };
   TUnreadAsk FUnreadAsk;  // GUI thread
   bool FUnreadAskWanted = false;  // a report was asked meanwhile: the next ask follows (GUI thread)
@@ -472,7 +489,7 @@ class RAzaver : public TComponent {
   unsigned long long FReports = 0;
   // Chats asked whether they show the answers the current page confirmed,
   // not reported yet.
-  std::set<std::string> FSettleAsked;
+  std::map<std::string, Clock::time_point> FSettleAsked;  // when each was asked, on the component's clock
   // The last file sent, encoded: the answers kept in doubt that carry the
   // same attachment (the chatbot sends one with every answer) share it.
   std::shared_ptr<const std::string> FLastDataUri;
@@ -511,6 +528,7 @@ class RAzaver : public TComponent {
   TDeliveryCheck FDeliveryCheck;  // under FAnswersLock
   std::unique_ptr<QTimer> FDeliveryCheckTmr;
   std::unique_ptr<QTimer> FWebClientTmr;
+  std::unique_ptr<QTimer> FUnconfirmedTmr;  // AskAboutUnconfirmed, while answers await a page
   bool FWebClientReady = true;  // GUI thread
   std::vector<std::unique_ptr<IConsoleWindow>> FRetiredConsoles;
   unsigned long long FDisconnectedGeneration = 0;  // the console window a disconnect forgets

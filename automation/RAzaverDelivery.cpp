@@ -73,6 +73,8 @@ std::set<TAnswersInDoubt::TTag> TAnswersInDoubt::PageBack() {
     if (answer.sent) answer.againAfterLoss = true;
     answer.confirmed = false;   // in doubt until a chat shows it
     answer.pending = false;
+    answer.taken = false;
+    answer.released = false;
     answer.retryMs = 0;
     inDoubt.insert(tag);
   }
@@ -85,7 +87,11 @@ std::string TAnswersInDoubt::Sending(TTag tag) {
     answer->sent = true;
     answer->confirmed = false;
     answer->pending = false;
+    answer->taken = false;
+    answer->released = false;
     answer->page = FPage;
+    answer->copies.push_back(FPage);
+    answer->sentAt = FClock();
     ++answer->attempt;
   }
   return std::to_string(FPage) + "." + std::to_string(tag);
@@ -125,9 +131,58 @@ bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag, bool pending) {
   }
   answer.confirmed = true;
   answer.pending = pending;
+  answer.taken = true;
+  answer.released = false;
   answer.retryMs = 0;
   KeepConfirmedBound();
   return true;
+}
+
+bool TAnswersInDoubt::Refused(unsigned long long page, TTag tag) {
+  if (!CurrentSend(page, tag)) return false;
+  TAnswer& answer = FAnswers.at(tag);
+  const auto copy = std::find(answer.copies.rbegin(), answer.copies.rend(), page);
+  if (copy != answer.copies.rend()) answer.copies.erase(std::next(copy).base());
+  answer.confirmed = false;
+  answer.pending = false;
+  answer.taken = false;
+  answer.released = false;
+  return true;
+}
+
+void TAnswersInDoubt::NotSent(TTag tag, bool sentBefore) {
+  TAnswer* answer = Find(tag);
+  if (answer == nullptr) return;
+  answer->sent = sentBefore;
+  if (!answer->copies.empty()) answer->copies.pop_back();
+}
+
+void TAnswersInDoubt::Release(TTag tag) {
+  TAnswer* answer = Find(tag);
+  if (answer == nullptr) return;
+  answer->confirmed = true;
+  answer->pending = false;
+  answer->released = true;
+  KeepConfirmedBound();
+}
+
+std::vector<TAnswersInDoubt::TTag> TAnswersInDoubt::PastTheirBound(std::chrono::milliseconds bound,
+                                                                   unsigned long long reports) const {
+  std::vector<TTag> tags;
+  if (FLost) return tags;
+  const auto now = FClock();
+  for (const auto& [tag, answer] : FAnswers)
+    if (answer.sent && answer.page == FPage && !answer.released && (!answer.confirmed || answer.pending) &&
+        now - answer.sentAt >= bound && reports > answer.reportsAtSend)
+      tags.push_back(tag);
+  return tags;
+}
+
+bool TAnswersInDoubt::AnyAwaitingPage() const {
+  return std::any_of(FAnswers.begin(), FAnswers.end(), [](const auto& item) {
+    const TAnswer& answer = item.second;
+    return answer.sent && !answer.released && (!answer.confirmed || answer.pending);
+  });
 }
 
 bool TAnswersInDoubt::Left(unsigned long long page, TTag tag) {
@@ -167,30 +222,31 @@ std::set<TAnswersInDoubt::TTag> TAnswersInDoubt::Settleable(const std::string& n
   std::set<TTag> tags;
   if (FLost) return tags;
   for (const auto& [tag, answer] : FAnswers)
-    if (answer.number == number && answer.confirmed && answer.page == FPage && answer.Checkable())
-      tags.insert(tag);
+    if (answer.number == number && answer.sent && answer.confirmed && answer.Checkable()) tags.insert(tag);
   return tags;
 }
 
-int TAnswersInDoubt::SettleShown(const std::map<std::string, TSentMessagesReport>& reports,
-                                 std::set<TTag>& tags) {
+int TAnswersInDoubt::SettleReport(const TSentMessagesReport& report, unsigned long long page,
+                                  std::vector<TTag>& lacking) {
+  if (!report.messages) return 0;
+  const std::vector<TChatSentMessage>& messages = *report.messages;
+  std::vector<bool> taken(messages.size(), false);
   int delivered = 0;
-  for (const auto& [chat, report] : reports) {
-    if (!report.messages) continue;
-    const std::vector<TChatSentMessage>& messages = *report.messages;
-    std::vector<bool> taken(messages.size(), false);
-    for (auto tag = tags.begin(); tag != tags.end();) {
-      const TAnswer* answer = Find(*tag);
-      const auto anchor = answer == nullptr ? report.anchors.end() : report.anchors.find(answer->anchor);
-      if (anchor == report.anchors.end() || answer->number != chat || !answer->content || !answer->sent ||
-          !TakeMessageShowing(*answer->content, anchor->second, messages, taken)) {
-        ++tag;
-        continue;
-      }
-      FAnswers.erase(*tag);
-      tag = tags.erase(tag);
-      ++delivered;
+  for (auto item = FAnswers.begin(); item != FAnswers.end();) {
+    TAnswer& answer = item->second;
+    const auto anchor = report.anchors.find(answer.anchor);
+    if (answer.number != report.chat || !answer.sent || !answer.Checkable() || anchor == report.anchors.end()) {
+      ++item;
+      continue;
     }
+    if (TakeMessageShowing(*answer.content, anchor->second, messages, taken)) {
+      item = FAnswers.erase(item);
+      ++delivered;
+      continue;
+    }
+    std::erase_if(answer.copies, [page](unsigned long long went) { return went < page; });
+    lacking.push_back(item->first);
+    ++item;
   }
   return delivered;
 }

@@ -16,9 +16,9 @@
 // from a page older than the current one, or than the one the answer went to
 // last, says nothing about the answer.
 //
-// A later report of the contact's chat from the page the answer went to,
-// while that page is still there, settles it as a check does; a report from
-// a page that has gone settles nothing.
+// A later report of the contact's chat settles what it shows as a check
+// does, whichever page took it (the server had those messages then), also
+// one that comes after its check has ended.
 //
 // A page may confirm an answer it still holds pending (in its own model,
 // not yet on its server): it is confirmed (the page took it) and, for its
@@ -39,6 +39,14 @@
 // An answer no chat can show (no content to find, or no contact's message
 // it followed) goes again after a loss once: when a page confirms it after
 // that, it is settled, so it never goes again at every loss.
+//
+// An answer goes to a page only while fewer than MaxCopies of its copies may
+// yet show in its chat, so no contact ever gets it more than twice. A copy
+// may show until the page refuses it, or a chat's report taken on a later
+// page shows that it is not there (a page that has gone sends nothing more).
+// A copy the current page neither confirmed nor refused, or holds pending,
+// for longer than its bound no longer holds its contact's conversation
+// (Release): its chat is asked about it then.
 //
 // Time is read from the clock given at construction (the steady clock in
 // the program): the moment of each loss is kept with its kind, and nothing
@@ -69,6 +77,7 @@ class TAnswersInDoubt {
   using TClock = std::function<std::chrono::steady_clock::time_point()>;
   static constexpr std::size_t MaxConfirmedKept = 200;
   static constexpr std::size_t MaxUnconfirmedKept = 1000;
+  static constexpr std::size_t MaxCopies = 2;
 
   // How a page went.
   enum class TLossKind {
@@ -103,6 +112,13 @@ class TAnswersInDoubt {
     int retryMs = 0;                      // the wait before its next try after a refusal; 0: none refused
     unsigned attempt = 0;                 // the times it went to a page
     bool againAfterLoss = false;          // it went out before a loss and is due again since
+    // The pages its copies went to, of the copies that may yet show in its
+    // chat (none refused, none a later chat's report showed absent).
+    std::vector<unsigned long long> copies;
+    bool taken = false;     // the page its last copy went to confirmed it (pending or not)
+    bool released = false;  // past its bound unconfirmed or pending: its contact no longer waits for it
+    std::chrono::steady_clock::time_point sentAt;  // when its last copy went, on the component's clock
+    unsigned long long reportsAtSend = 0;           // the pages' reports counted then
     // Whether a report of its chat can show it.
     bool Checkable() const { return content.has_value() && !anchor.empty(); }
   };
@@ -150,6 +166,24 @@ class TAnswersInDoubt {
   bool Left(unsigned long long page, TTag tag);
   // Whether a refusal from `page` is about the answer's current send.
   bool CurrentSend(unsigned long long page, TTag tag) const;
+  // The page `page` refused the answer's current send (it failed, answered
+  // false, or the web client gave the message up, at once or after holding
+  // it pending): that copy never shows, and the answer is unconfirmed
+  // again. False when it is not the current send.
+  bool Refused(unsigned long long page, TTag tag);
+  // The send just made never reached the page: its copy is taken back.
+  void NotSent(TTag tag, bool sentBefore);
+  // Whether another copy of it may go: fewer than MaxCopies may yet show.
+  static bool MayGoAgain(const TAnswer& answer) { return answer.copies.size() < MaxCopies; }
+  // Its contact no longer waits for it; it stays kept until a chat tells.
+  void Release(TTag tag);
+  // The answers sent to the current page that it has neither confirmed
+  // nor refused, or holds pending, since `bound` before now, while it sent
+  // reports (`reports` grew since): not released yet.
+  std::vector<TTag> PastTheirBound(std::chrono::milliseconds bound, unsigned long long reports) const;
+  // Answers kept that went to no page of their own yet, or that the
+  // current page has not settled: a sweep of them has something to do.
+  bool AnyAwaitingPage() const;
 
   // Answers to `number` not confirmed yet.
   int Unconfirmed(const std::string& number) const;
@@ -157,16 +191,17 @@ class TAnswersInDoubt {
   // told: not confirmed yet, or confirmed pending.
   int NotLeft(const std::string& number) const;
 
-  // The answers to `number` that the current page confirmed, while it is
-  // there, and that a report of the chat can tell (their content and the
-  // contact's message they followed are known).
+  // The answers to `number` that a page confirmed (or released past their
+  // bound), while a page is there, and that a report of the chat can tell
+  // (their content and the contact's message they followed are known).
   std::set<TTag> Settleable(const std::string& number) const;
 
-  // The chats' reports of a check: the answers of `tags` they show are
-  // delivered, forgotten and taken out of `tags`; answers how many. A
-  // message from before the contact's message an answer followed counts for
-  // nothing, and one message settles one answer.
-  int SettleShown(const std::map<std::string, TSentMessagesReport>& reports, std::set<TTag>& tags);
+  // A chat's report taken on page `page`: the answers to that chat it shows
+  // are delivered and forgotten (answers how many); of those it can tell
+  // and does not show, every copy that went to a page before `page` is
+  // absent (that page had gone before the report was taken), and their
+  // tags go to `lacking`, in call order.
+  int SettleReport(const TSentMessagesReport& report, unsigned long long page, std::vector<TTag>& lacking);
 
  private:
   // Past the bound, the oldest confirmed answers are taken as delivered.

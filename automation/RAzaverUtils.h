@@ -45,6 +45,15 @@ struct TAutomationIntervals {
   // each refusal up to SendRetryMaxMs.
   int SendRetryMs = 1000;
   int SendRetryMaxMs = 30000;
+  // A send the page has neither confirmed nor refused, or holds pending,
+  // this long while it goes on reporting no longer holds its contact's
+  // conversation, and its chat is asked about it (looked at every
+  // UnconfirmedPollMs).
+  int UnconfirmedBoundMs = 30000;
+  int UnconfirmedPollMs = 1000;
+  // An ask of unread chats the page has not answered this long is taken
+  // as lost: the next ask is made anew.
+  int UnreadReportBoundMs = 10000;
   // A page that shows neither its QR code nor its chat list this long after
   // it loaded is reported, and the script is asked for the account's number.
   int LoginStateBoundMs = 30000;

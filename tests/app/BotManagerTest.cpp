@@ -618,12 +618,15 @@ TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) 
   }
 }
 
-// The bound of the waits for the page counts only intervals in which a page
-// was there and sent nothing at all: a page that keeps reporting (a loaded
-// machine makes it slow, not silent) keeps the conversation open for as many
-// intervals as it needs, waiting for the answer's confirmation or for the
-// report asked at the interval's end; once it falls silent, the bound counts
-// from there. The page's reports are counted by the component.
+// The bound of the waits for an answer on its way counts only intervals in
+// which a page was there and sent nothing at all: a page that keeps
+// reporting (a loaded machine makes it slow, not silent) keeps the
+// conversation open for as many intervals as it needs for the answer's
+// confirmation; once it falls silent, the bound counts from there. The
+// report asked at an interval's end is waited for the same bound whatever
+// else the page sends (other chats' reports, answers to whether it is
+// there): a page that never sends it must not hold a place for good. The
+// page's reports are counted by the component.
 TEST_F(BotManagerTest, OnlyIntervalsInWhichThePageSentNothingCountTowardsTheBound) {
   constexpr int kSlow = 4 * TBotConversa::kEsperasPelaResposta;  // interval ends with the page alive
   struct Case {
@@ -633,9 +636,9 @@ TEST_F(BotManagerTest, OnlyIntervalsInWhichThePageSentNothingCountTowardsTheBoun
   };
   const Case cases[] = {
       {"an answer confirmed after many intervals of other reports", true, true},
-      {"an asked report that comes after many intervals of other reports", false, true},
+      {"an asked report that comes within the bound, amid other reports", false, true},
       {"an answer never confirmed, the page silent after a while", true, false},
-      {"an asked report that never comes, the page silent after a while", false, false},
+      {"an asked report that never comes, the page answering whether it is there", false, false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> logged;
@@ -654,6 +657,13 @@ TEST_F(BotManagerTest, OnlyIntervalsInWhichThePageSentNothingCountTowardsTheBoun
       conversa->SetSituacao(saEmAtendimento);  // the menu went to the component
       if (conversa->FID == ContactId(1) && c.answerOnItsWay) onItsWay = 1;
     };
+    const auto reported = [&](unsigned long long tag) {  // the page's line after the asked report
+      session_.console->ConsoleMessage(
+          nlohmann::json({{"name", "unreadReported"}, {"result", std::to_string(tag)}}).dump());
+    };
+    const auto alive = [&] {  // the page answers whether it is there
+      session_.console->ConsoleMessage(R"({"name":"webClientReady","result":"alive true"})");
+    };
     session_.Report({{ContactId(1), "oi", 1}});
     TBotConversa* conversa = manager_->BuscarConversa(ContactId(1));
     ASSERT_NE(conversa, nullptr);
@@ -662,6 +672,25 @@ TEST_F(BotManagerTest, OnlyIntervalsInWhichThePageSentNothingCountTowardsTheBoun
       ASSERT_EQ(asked.size(), 1u) << c.what;
       session_.Report({{ContactId(99), "oi", 1}});
       conversa->IntervaloEsgotado();  // the wait for a late report ends, the asked report has not come
+      // Each wait asks again and the page answers that it is there, and
+      // reports other chats: the waits count all the same.
+      for (int end = 1; end <= TBotConversa::kEsperasPelaResposta; ++end) {
+        ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed at wait " << end;
+        alive();
+        session_.Report({{ContactId(100 + end), "oi", 1}});
+        if (c.arrives && end == TBotConversa::kEsperasPelaResposta) break;
+        conversa->IntervaloEsgotado();
+      }
+      EXPECT_EQ(asked.size(), 1u + TBotConversa::kEsperasPelaResposta) << c.what << ": not asked at each wait";
+      if (c.arrives) {
+        ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what;
+        reported(asked[0]);
+      }
+      EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
+      EXPECT_EQ(std::count(seen_.begin(), seen_.end(), ContactId(1) + " saInativa oi"), 1) << c.what;
+      EXPECT_EQ(ClosedWithoutThePage(logged), c.arrives ? 0 : 1) << c.what;
+      SetLogAtendimentosDestino(nullptr);
+      continue;
     }
     // Each interval the page reports another contact's chat, as a page that
     // is there does, slowly.
@@ -672,32 +701,18 @@ TEST_F(BotManagerTest, OnlyIntervalsInWhichThePageSentNothingCountTowardsTheBoun
                                                         << " though the page kept reporting";
     }
     EXPECT_EQ(ClosedWithoutThePage(logged), 0) << c.what;
-    // A page slow to answer the ask is given no other report to take
-    // meanwhile (the component asks only whether it is there).
-    if (!c.answerOnItsWay) {
-      EXPECT_EQ(session_.ScriptsWith("unreadReported").size(), 1u) << c.what << ": the slow page was asked again";
-    }
-    const auto reported = [&](unsigned long long tag) {  // the page's line after the asked report
-      session_.console->ConsoleMessage(
-          nlohmann::json({{"name", "unreadReported"}, {"result", std::to_string(tag)}}).dump());
-    };
     if (c.arrives) {
-      if (c.answerOnItsWay) {
-        onItsWay = 0;
-        manager_->RespostaConfirmada(ContactId(1));
-        conversa->IntervaloEsgotado();  // a full interval: the page is asked
-        ASSERT_FALSE(asked.empty()) << c.what;
-        reported(asked.back());
-        conversa->IntervaloEsgotado();  // the wait for a late report
-      } else {
-        reported(asked[0]);
-      }
+      onItsWay = 0;
+      manager_->RespostaConfirmada(ContactId(1));
+      conversa->IntervaloEsgotado();  // a full interval: the page is asked
+      ASSERT_FALSE(asked.empty()) << c.what;
+      reported(asked.back());
+      conversa->IntervaloEsgotado();  // the wait for a late report
     } else {
       // The page falls silent: the bound counts from here (an answer never
       // confirmed still has its interval's end and the wait for a late
       // report to go).
-      const int silentEnds = TBotConversa::kEsperasPelaResposta + (c.answerOnItsWay ? 1 : 0);
-      for (int end = 1; end <= silentEnds; ++end) {
+      for (int end = 1; end <= TBotConversa::kEsperasPelaResposta + 1; ++end) {
         conversa->IntervaloEsgotado();
         ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed at silent end " << end;
       }

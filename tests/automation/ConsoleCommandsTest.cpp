@@ -81,19 +81,19 @@ TEST(TemplateTest, PlaceholdersAreFilledInOnePass) {
 // anything but false; refused for a call that fails, answers false or a
 // page without the script. A message the web client gives back pending (an
 // ack of 0) is confirmed as pending and said to have left once its ack
-// reaches 1, never before; one that never gets there never leaves.
-// Anything else (true, no ack, an ack of 1 or more, one given up with -1) is
-// confirmed as gone,
-// with no leave to wait for.
+// reaches 1, never before; one that never gets there never leaves; one the
+// web client gives up (its ack -1), at once or after it was pending, is
+// refused. Anything else (true, no ack, an ack of 1 or more) is confirmed as
+// gone, with no leave to wait for.
 TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSendAndTheLeaveOnceItHasLeft) {
   const std::string page = R"(
     var window = globalThis;
-    // A message model of the web client, pending; its ack becomes 1 after
-    // `ms` (never when negative).
+    // A message model of the web client, pending; its ack becomes `to`
+    // (1 unless given) after `ms` (never when negative).
     var acks = 0;
-    var model = function (id, ack, ms) {
+    var model = function (id, ack, ms, to) {
       var m = {id: {fromMe: true, _serialized: "true_x_" + id}, ack: ack};
-      if (ms >= 0) setTimeout(function () { console.log("acked " + id); m.ack = 1; ++acks; }, ms);
+      if (ms >= 0) setTimeout(function () { console.log("acked " + id); m.ack = to === undefined ? 1 : to; ++acks; }, ms);
       return m;
     };
     window.WAPI = {
@@ -107,13 +107,14 @@ TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSendAndTheL
       pending: function (id, ms) { return Promise.resolve(model(id, 0, ms)); },
       pendingNow: function (id, ms) { return model(id, 0, ms); },
       failedInTheClient: function (id) { return Promise.resolve(model(id, -1, -1)); },
+      failedLater: function (id, ms) { return Promise.resolve(model(id, 0, ms, -1)); },
       sent: function (id) { return Promise.resolve(model(id, 1, -1)); },
       read: function (id) { return Promise.resolve(model(id, 3, -1)); },
       textAck: function (id) { return Promise.resolve({id: id, ack: "0"}); },
       nothing: function () { return Promise.resolve(null); },
     };
   )";
-  enum Outcome { Confirmed, Pending, PendingLeft, Failed };
+  enum Outcome { Confirmed, Pending, PendingLeft, Failed, PendingFailed };
   struct Case {
     std::string call, tag;
     Outcome outcome;
@@ -130,7 +131,8 @@ TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSendAndTheL
       {R"(window.WAPI.pending("p", 20))", "9.1", PendingLeft},
       {R"(window.WAPI.pendingNow("q", 600);)", "9.2", PendingLeft},  // watched over several looks
       {R"(window.WAPI.pending("r", -1))", "9.3", Pending},
-      {R"(window.WAPI.failedInTheClient("s"))", "9.4", Confirmed},  // given up: nothing to wait for
+      {R"(window.WAPI.failedInTheClient("s"))", "9.4", Failed},  // given up by the web client
+      {R"(window.WAPI.failedLater("w", 30))", "9.9", PendingFailed},  // pending, then given up
       {R"(window.WAPI.sent("t"))", "9.5", Confirmed},
       {R"(window.WAPI.read("u"))", "9.6", Confirmed},
       {R"(window.WAPI.textAck("v"))", "9.7", Confirmed},
@@ -138,11 +140,11 @@ TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSendAndTheL
   };
   std::string script = page;
   for (const Case& c : cases) script += ConfirmedSendScript(c.call, c.tag) + "\n";
-  // The page lives until both messages that get there have been watched to
-  // their ack of 1 and taken off the watch (a minute at most).
+  // The page lives until the three messages whose ack moves have been
+  // watched to it and taken off the watch (a minute at most).
   script += R"(var looks = 0, done = setInterval(function () {
     var w = window.__tmxLeaving, watched = w ? w.list.length : -1;
-    if ((acks === 2 && watched === 1) || ++looks > 1200) {
+    if ((acks === 3 && watched === 1) || ++looks > 1200) {
       console.log("watching " + watched);
       process.exit(0);
     }
@@ -152,14 +154,15 @@ TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSendAndTheL
     return nlohmann::json({{"name", name}, {"result", result}}).dump();
   };
   for (const Case& c : cases) {
-    const bool pending = c.outcome == Pending || c.outcome == PendingLeft;
+    const bool pending = c.outcome == Pending || c.outcome == PendingLeft || c.outcome == PendingFailed;
     EXPECT_EQ(out.find(line("sendConfirmed", c.tag)) != std::string::npos, c.outcome == Confirmed)
         << c.call << "\n" << out;
     EXPECT_EQ(out.find(line("sendConfirmed", c.tag + " pending")) != std::string::npos, pending)
         << c.call << "\n" << out;
     EXPECT_EQ(out.find(line("sendLeft", c.tag)) != std::string::npos, c.outcome == PendingLeft)
         << c.call << "\n" << out;
-    EXPECT_EQ(out.find(line("sendFailed", c.tag)) != std::string::npos, c.outcome == Failed)
+    EXPECT_EQ(out.find(line("sendFailed", c.tag)) != std::string::npos,
+              c.outcome == Failed || c.outcome == PendingFailed)
         << c.call << "\n" << out;
   }
   EXPECT_LT(out.find("taken a"), out.find(R"("result":"1")")) << out;
@@ -169,6 +172,9 @@ TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSendAndTheL
     EXPECT_LT(out.find(line("sendConfirmed", std::string(tag) + " pending")), acked) << out;
     EXPECT_GT(out.find(line("sendLeft", tag)), acked) << "left before its ack reached 1\n" << out;
   }
+  const std::size_t givenUp = out.find("acked w");
+  ASSERT_NE(givenUp, std::string::npos) << out;
+  EXPECT_GT(out.find(line("sendFailed", "9.9")), givenUp) << "refused before the web client gave it up\n" << out;
   EXPECT_NE(out.find("watching 1"), std::string::npos) << "the one that never leaves is watched\n" << out;
 }
 

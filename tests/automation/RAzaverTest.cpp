@@ -1126,8 +1126,9 @@ TEST_F(RAzaverTest, AnAnswerAChatShowedIsNotAskedAboutAgain) {
 
 // A later report of the contact's chat settles an answer the page
 // confirmed: the chat is asked whether it shows it, and once it does no loss
-// brings it back. A chat's answer from a page that went settles nothing: the
-// page that follows is asked.
+// brings it back. A chat's report that a page took before it went settles
+// what it shows all the same (the server had those messages); what it
+// does not show, the page that follows is asked about.
 TEST_F(RAzaverTest, ALaterReportOfTheChatSettlesAConfirmedAnswer) {
   const std::string id = "5581900000000@c.us";
   FakeConsoleWindow& page = AnswerTheOption("Cardápio");
@@ -1150,16 +1151,26 @@ TEST_F(RAzaverTest, ALaterReportOfTheChatSettlesAConfirmedAnswer) {
   EXPECT_TRUE(ResentLines(refusals_).empty());
 
   // The page goes before its chat's answer is handled.
-  razaver_->Send("81900000000", "Horário", "");
-  RunPendingSteps(settled + 1);
-  page.ConfirmSend(page.runs.back());
-  ReportUnread(page, id, "false_x_4", "4");
-  ASSERT_TRUE(PumpUntil([&] { return QuestionsAboutChats(page) == 2; }));
-  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
-  AnswerSentMessages(page, id, nlohmann::json::array({ChatText("4", 1, false), ChatText("Horário", 2)}));
-  razaver_->ResendUnconfirmed();
-  AnswerWebClientReady(page);
-  EXPECT_EQ(QuestionsAboutChats(page), 3) << "the answer is still in doubt: the new page is asked";
+  for (const bool shown : {true, false}) {
+    const std::string text = shown ? "Horário" : "Endereço";
+    razaver_->Send("81900000000", text, "");
+    RunPendingSteps(page.runs.size() + 1);
+    page.ConfirmSend(page.runs.back());
+    const long asked = QuestionsAboutChats(page);
+    ReportUnread(page, id, shown ? "false_x_4" : "false_x_5", "4");
+    ASSERT_TRUE(PumpUntil([&] { return QuestionsAboutChats(page) == asked + 1; }));
+    razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
+    // The contact's message the answer followed (reported before it was given).
+    nlohmann::json chat = nlohmann::json::array({ChatText(shown ? "3" : "4", shown ? 3 : 4, false)});
+    if (shown) chat.push_back(ChatText(text, 5));
+    AnswerSentMessages(page, id, chat);
+    razaver_->ResendUnconfirmed();
+    AnswerWebClientReady(page);
+    SleepNoFreeze(5);
+    EXPECT_EQ(QuestionsAboutChats(page), asked + (shown ? 1 : 2))
+        << (shown ? "the report taken before the loss showed the answer"
+                  : "the answer is still in doubt: the new page is asked");
+  }
 }
 
 // The check waits for the new page's web client: the chats are asked only
@@ -1215,7 +1226,8 @@ TEST_F(RAzaverTest, TheChatsAreAskedOnceTheNewPagesWebClientIsReady) {
 // whether the page is there, whose answer counts as a report of the page.
 // The tag given then is the next ask's, which runs once the page has
 // answered the first. A report the page could not take, and a page that
-// went, leave nothing to wait for.
+// went, leave nothing to wait for; an ask unanswered past its bound is
+// made anew.
 TEST_F(RAzaverTest, ASlowPageIsGivenOneAskOfUnreadChatsAtATime) {
   FakeConsoleWindow& page = StartSession();
   Notify(Th_Connected);
@@ -1251,6 +1263,16 @@ TEST_F(RAzaverTest, ASlowPageIsGivenOneAskOfUnreadChatsAtATime) {
   razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   EXPECT_EQ(razaver_->AskUnreadReport(), 4u);
   EXPECT_EQ(reports(), 4) << "the ask the page that went took along is waited for";
+  // An ask the page leaves unanswered past its bound (its line lost), while
+  // it answers whether it is there, is taken as lost and made anew.
+  EXPECT_EQ(razaver_->AskUnreadReport(), 5u);
+  page.ConsoleMessage(R"({"name":"webClientReady","result":"alive true"})");
+  EXPECT_EQ(reports(), 4) << "asked again before the bound";
+  now_ += std::chrono::milliseconds(AutomationIntervals().UnreadReportBoundMs);
+  EXPECT_EQ(razaver_->AskUnreadReport(), 5u);
+  EXPECT_EQ(reports(), 5) << "the ask unanswered past its bound was not made anew";
+  answered("5");
+  EXPECT_EQ(raised, (std::vector<unsigned long long>{1, 5}));
   razaver_->OnUnreadReported = nullptr;
 }
 
@@ -1396,7 +1418,7 @@ TEST_F(RAzaverTest, WhatIsKeptPerChatIsBounded) {
 
 // A page that does not tell what its chats hold within the bound has the
 // answers sent again (a double answer beats a lost one); its late report
-// changes nothing.
+// settles what it shows, so no later loss brings the answer back.
 TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   // The bound passes on the component's clock, which the test moves; its
   // timer, set this short, looks at the clock at once.
@@ -1422,7 +1444,13 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2)}));
   CatchUp();
   EXPECT_EQ(page.runs.size(), 3u);
-  EXPECT_EQ(razaver_->UnconfirmedSends(id), 1) << "the answer sent again waits for its confirmation";
+  EXPECT_EQ(razaver_->UnconfirmedSends(id), 0) << "the late report showed the answer";
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  boundPasses();
+  SleepNoFreeze(5);
+  EXPECT_EQ(page.runs.size(), 3u) << "a settled answer was asked about or sent again" << page.RunsText();
 
   // A menu that a later report of its chat showed is settled: a page that
   // cannot tell in time does not send it again (a burst's served contacts

@@ -5,6 +5,8 @@
 // private MariaDB of the tests. Every wait is bounded.
 #include "tests/e2e/TramontixFixture.h"
 
+#include <QTimer>
+
 namespace tmx::test {
 namespace {
 
@@ -640,6 +642,51 @@ TEST_F(TramontixTest, AnAnswerInDoubtReachesItsContactAfterAReloadOrANewSessionT
   ShutDown();
 }
 
+// The page reloads 0, 20 and 100 ms after the server took a contact's
+// answer, whether or not its confirmation reached the program, and the new
+// page is slow to load and to show its store. However the program then
+// learns of the answer (the new page's chat, a check past its bound), the
+// contact gets it at least once and never more than twice.
+TEST_F(TramontixTest, AnAnswerTheReloadedPageHadSentGoesAtMostTwiceWhenTheNewPageIsSlow) {
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
+  constexpr int kSlowLoadMs = 6000;
+  constexpr int kSlowStoreMs = 12000;
+  std::vector<std::string> phones;
+  for (const int afterMs : {0, 20, 100}) {
+    phones.push_back("55119444600" + std::to_string(10 + phones.size()));
+    const std::string& phone = phones.back();
+    const std::string what = "recarga " + std::to_string(afterMs) + " ms depois";
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(phone, what));
+    bool reloaded = false;
+    web_.SetOnSent([&](const SentMessage& sent) {
+      if (reloaded || sent.to != ChatId(phone) || sent.body.find("Pizzas e massas.") == std::string::npos) return;
+      reloaded = true;
+      web_.SetPageLoadDelayMs(kSlowLoadMs);
+      web_.SetStoreDelayMs(kSlowStoreMs);
+      QTimer::singleShot(afterMs, [this] { web_.ReloadPage(); });
+    });
+    const int loads = web_.PageLoads();
+    web_.Write(phone, what, "1");
+    ASSERT_TRUE(WaitFor([&] { return reloaded; }, 60)) << what << ": the answer never went\n" << errors_;
+    ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << what << ": no reload";
+    web_.SetOnSent(nullptr);
+    web_.SetPageLoadDelayMs(0);
+    EXPECT_TRUE(WaitFor([&] { return AnswersTo(phone) >= 1; }, 120)) << what << ": the answer was lost\n" << errors_;
+    // The new page's check is over and a few rounds have passed.
+    const int polls = web_.UnreadPolls();
+    WaitFor([&] { return web_.UnreadPolls() >= polls + 3; }, 60);
+    web_.SetStoreDelayMs(0);
+  }
+  const int polls = web_.UnreadPolls();
+  WaitFor([&] { return web_.UnreadPolls() >= polls + 3; }, 30);
+  for (const std::string& phone : phones) {
+    EXPECT_GE(AnswersTo(phone), 1) << phone;
+    EXPECT_LE(AnswersTo(phone), 2) << phone << "\n" << errors_;
+    EXPECT_EQ(MenusTo(phone), 1) << phone;
+  }
+  ShutDown();
+}
+
 // The web client holds a message it took in its chat, marked pending (not
 // acknowledged by its server), until the server has it: a report of the
 // chat meanwhile does not show the answer as sent. The page then reloads and
@@ -755,14 +802,14 @@ TEST_F(TramontixTest, AContactWhoseMenuWasHeldOnItsWayLongerThanTheIntervalGetsT
 // The page's reports of unread chats reach the program long after they were
 // taken (a loaded machine): a contact's option, written as his menu came,
 // reaches the program later than his interval and the wait for a late
-// report, and later than the intervals a page that answers nothing is given
-// (the page's other reports wait behind the held one). His conversation
-// closes only once the page has reported what he wrote before its interval
-// ended, so he gets his answer (closed first, his "1" would open a
-// conversation with no greeting to answer).
+// report, within the intervals the asked report is waited for (the page's
+// other reports wait behind the held one). His conversation closes only
+// once the page has reported what he wrote before its interval ended, so he
+// gets his answer (closed first, his "1" would open a conversation with no
+// greeting to answer).
 TEST_F(TramontixTest, AnOptionReportedLaterThanTheIntervalAndItsWaitIsAnswered) {
   constexpr int kIntervalMs = 6000;
-  constexpr int kReportLateMs = 5 * kIntervalMs;
+  constexpr int kReportLateMs = 2 * kIntervalMs;
   ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_INACTIVITY_MS", QString::number(kIntervalMs)}}));
   web_.SetMonitorInterval(10000);  // few reports on their way at once
   const std::string phone = "5511944460020";

@@ -1,0 +1,633 @@
+// Delivery of answers on the component, tried with sequences of page events
+// against a model of the contacts' chats: every answer ends in its chat, at
+// least once and never more than twice, and no answer keeps its contact
+// waiting once the pages behave.
+//
+// The fake page answers as the web client and the automation script would:
+// the lines a send writes come from running the program's own send script
+// (ConfirmedSendScript) under node over a web client whose message gets
+// each acknowledgement (1, 2, 3, 0 then 1, 0 then -1, -1) or whose call
+// answers false; a page may also write nothing. A chat's report is built
+// from the model's chat as the script's question builds it (only our
+// messages the server has, after the contact's message asked about). The
+// component's clock is the test's; nothing waits on the machine's speed.
+//
+// TMX_DELIVERY_SEED=<n> replays one generated sequence; each failure names
+// its sequence and seed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "AutomationFakes.h"
+#include "automation/RAzaver.h"
+
+namespace tmx::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+// What the web client does with a message the program sends.
+enum class TFate {
+  Ack1,
+  Ack2,
+  Ack3,
+  Pending,        // ack 0, then 1 when it leaves (a Leave event)
+  PendingFailed,  // ack 0, then -1 (a Leave event)
+  GivenUp,        // ack -1 at once
+  Refused,        // the call answers false
+  SilentInChat,   // in the chat; the page writes nothing
+  SilentLost,     // held in the page for good; the page writes nothing
+  LateConfirm,    // in the chat; its confirmation is written only later (a Late event)
+};
+constexpr TFate kFates[] = {TFate::Ack1,    TFate::Ack2,         TFate::Ack3,         TFate::Pending,
+                            TFate::PendingFailed, TFate::GivenUp, TFate::Refused, TFate::SilentInChat,
+                            TFate::SilentLost,    TFate::LateConfirm};
+
+// How a page answers the questions about chats.
+enum class TAnswering {
+  Truth,
+  CannotTell,
+  Never,
+  Later,  // at the next Late event, while the page is still there
+};
+
+struct TEvent {
+  enum Kind {
+    Write,     // a contact writes (reported when the page reports)
+    Act,       // the page handles what it was given
+    Leave,     // the oldest message the current page holds pending leaves it (or is given up)
+    Loss,      // the page goes; a new page comes
+    Time,      // time passes on the component's clock
+    Late,      // confirmations held back reach the program; questions held back are answered
+    Silence,   // the current page falls silent
+  } kind;
+  int contact = 0;
+  std::optional<TFate> fate;  // Act: the fate of the sends it handles (random when unset)
+  TAnswering answering = TAnswering::Truth;
+  bool ready = true;          // Act: the web client is ready from now on
+  TAnswersInDoubt::TLossKind loss = TAnswersInDoubt::TLossKind::Crash;
+  bool pendingReach = false;  // Loss: the messages held pending had left just before
+  bool silentNext = false;    // Loss: the new page is silent
+  long long ms = 0;           // Time
+
+  explicit TEvent(Kind what) : kind(what) {}
+};
+
+TEvent EWrite(int contact) {
+  TEvent event(TEvent::Write);
+  event.contact = contact;
+  return event;
+}
+TEvent EAct(std::optional<TFate> fate = TFate::Ack1, TAnswering answering = TAnswering::Truth, bool ready = true) {
+  TEvent event(TEvent::Act);
+  event.fate = fate;
+  event.answering = answering;
+  event.ready = ready;
+  return event;
+}
+TEvent ETime(long long ms) {
+  TEvent event(TEvent::Time);
+  event.ms = ms;
+  return event;
+}
+TEvent ELoss(TAnswersInDoubt::TLossKind kind = TAnswersInDoubt::TLossKind::Crash, bool silentNext = false,
+             bool pendingReach = false) {
+  TEvent event(TEvent::Loss);
+  event.loss = kind;
+  event.silentNext = silentNext;
+  event.pendingReach = pendingReach;
+  return event;
+}
+TEvent ELate() { return TEvent(TEvent::Late); }
+TEvent ELeave() { return TEvent(TEvent::Leave); }
+
+struct TChatMessage {
+  std::string id;
+  bool fromMe = false;
+  std::string body;
+};
+
+// A send the page holds pending.
+struct THeld {
+  std::string chat, body;
+  std::vector<std::string> later;  // the lines it writes when it leaves or is given up
+  bool reaches = false;            // it leaves (else the web client gives it up)
+};
+
+class DeliveryModelTest : public ::testing::Test {
+ protected:
+  static constexpr int kContacts = 3;
+
+  void SetUp() override {
+    App();
+    TAutomationIntervals& intervals = AutomationIntervals();
+    intervals.ResultObjectPauseMs = 0;
+    intervals.InitializingPauseMs = 0;
+    intervals.QrCodeStartPauseMs = 0;
+    // The timers look at the component's clock at once; the bounds pass when the test moves it.
+    intervals.DeliveryCheckBoundMs = 1;
+    intervals.WebClientPollMs = 1;
+    intervals.WebClientBoundMs = 30000;
+    intervals.UnconfirmedPollMs = 1;
+    intervals.UnconfirmedBoundMs = 30000;
+    intervals.SendRetryMs = 1;
+    intervals.SendRetryMaxMs = 4;
+    SetRAzaverDialogs(&dialogs_);
+    RAzaverParts().CreateConsole = [this] {
+      auto console = std::make_unique<FakeConsoleWindow>();
+      console_ = console.get();
+      return std::unique_ptr<IConsoleWindow>(std::move(console));
+    };
+    RAzaverParts().CreateScriptHolder = [](std::function<void()>, TOnErroInternal) {
+      return std::unique_ptr<IRAzaverJS>(std::make_unique<FakeScriptHolder>());
+    };
+    razaver_ = std::make_unique<RAzaver>(nullptr, [this] { return now_; });
+    razaver_->Config().SetAutoDelay(0);
+    razaver_->FormQrCodeStart(true);
+    razaver_->Int_OnNotificationCenter(Th_Connected, {}, nullptr);
+    razaver_->Int_OnNotificationCenter(Th_Initialized, {}, nullptr);
+    razaver_->OnErroAndWarning = [](TObject*, const std::string& error, const std::string& info) {
+      if (std::getenv("TMX_DELIVERY_TRACE") != nullptr) std::fprintf(stderr, "  log: %s | %s\n", error.c_str(), info.c_str());
+    };
+    chats_.clear();
+    for (auto& list : unreported_) list.clear();
+    given_.clear();
+    held_.clear();
+    late_.clear();
+    lateQuestions_.clear();
+    ready_ = true;
+    silent_ = false;
+    answers_ = 0;
+    razaver_->ResendUnconfirmed();  // the first page has the script
+    Pump();
+    handled_ = 0;
+    Act(EAct(std::nullopt));
+  }
+
+  void TearDown() override {
+    razaver_.reset();
+    RAzaverParts() = TRAzaverParts();
+    SetRAzaverDialogs(nullptr);
+    AutomationIntervals() = TAutomationIntervals();
+  }
+
+  static std::string Chat(int contact) { return "55819000000" + std::to_string(10 + contact) + "@c.us"; }
+  static std::string Number(int contact) { return "819000000" + std::to_string(10 + contact); }
+
+  // The lines the program's send script writes for each fate, with "@T@"
+  // for the send's tag: the ones written at once, and those written when
+  // the message leaves or is given up.
+  struct TLines {
+    std::vector<std::string> now, later;
+  };
+  static const std::map<TFate, TLines>& FateLines() {
+    static const std::map<TFate, TLines> lines = [] {
+      const std::map<TFate, std::string> calls = {
+          {TFate::Ack1, "Promise.resolve({ack:1})"},
+          {TFate::Ack2, "Promise.resolve({ack:2})"},
+          {TFate::Ack3, "Promise.resolve({ack:3})"},
+          {TFate::Pending, "window.held(1)"},
+          {TFate::PendingFailed, "window.held(-1)"},
+          {TFate::GivenUp, "Promise.resolve({ack:-1})"},
+          {TFate::Refused, "Promise.resolve(false)"},
+      };
+      // A held message's ack moves after the first lines are out; a
+      // marker line tells the two apart.
+      std::string script =
+          "var window = globalThis;\n"
+          "window.held = function (to) { var m = {ack: 0}; setTimeout(function () { console.log('@MOVED@'); "
+          "m.ack = to; }, 100); return Promise.resolve(m); };\n";
+      std::map<TFate, TLines> out;
+      for (const auto& [fate, call] : calls) {
+        const std::string tag = "@T" + std::to_string(static_cast<int>(fate)) + "@";
+        script += ConfirmedSendScript(call, tag) + "\n";
+        out[fate];
+      }
+      script += "setTimeout(function () { process.exit(0); }, 1500);\n";
+      const std::string printed = RunJavaScript(script);
+      bool moved = false;
+      std::size_t at = 0;
+      while (at < printed.size()) {
+        std::size_t end = printed.find('\n', at);
+        if (end == std::string::npos) end = printed.size();
+        const std::string line = printed.substr(at, end - at);
+        at = end + 1;
+        if (line == "@MOVED@") {
+          moved = true;
+          continue;
+        }
+        for (auto& [fate, lines] : out) {
+          const std::string tag = "@T" + std::to_string(static_cast<int>(fate)) + "@";
+          const std::size_t found = line.find(tag);
+          if (found == std::string::npos) continue;
+          std::string general = line;
+          general.replace(found, tag.size(), "@T@");
+          (moved ? lines.later : lines.now).push_back(general);
+        }
+      }
+      return out;
+    }();
+    return lines;
+  }
+
+  static std::string WithTag(std::string line, const std::string& tag) {
+    line.replace(line.find("@T@"), 3, tag);
+    return line;
+  }
+
+  void Line(const std::string& line) {
+    console_->ConsoleMessage(line);
+    Pump();
+  }
+
+  // Lets the component's queued steps and short timers run.
+  void Pump() {
+    for (int round = 0; round < 200 && razaver_->StepsOnTheirWay() > 0; ++round) SleepNoFreeze(1);
+    SleepNoFreeze(2);
+  }
+
+  int Copies(const std::string& body) const {
+    int copies = 0;
+    for (const auto& [chat, messages] : chats_)
+      copies += static_cast<int>(std::count_if(messages.begin(), messages.end(), [&](const TChatMessage& m) {
+        return m.fromMe && m.body == body;
+      }));
+    return copies;
+  }
+
+  // The page reports the chats holding messages it has not reported yet;
+  // the program answers each contact (as the conversation manager does).
+  void ReportUnreadChats() {
+    for (int contact = 0; contact < kContacts; ++contact) {
+      const std::string chat = Chat(contact);
+      if (unreported_[contact].empty()) continue;
+      const std::string id = unreported_[contact].back();
+      unreported_[contact].clear();
+      ReportUnread(*console_, chat, id, "1");
+      const std::string body = "R" + std::to_string(++answers_);
+      given_.push_back(body);
+      razaver_->Send(Number(contact), body, "");
+      Pump();
+    }
+  }
+
+  // The chat's report as the script's question builds it.
+  std::string ChatReport(const std::string& script, TAnswering answering) {
+    static const std::regex chatOf(R"re(getAllMessagesInChat\("([^"]*)")re");
+    static const std::regex anchorsOf(R"re(var anchors=(\[[^\]]*\]))re");
+    static const std::regex checkOf(R"re(check:"([^"]*)")re");
+    std::smatch chat, anchors, check;
+    if (!std::regex_search(script, chat, chatOf) || !std::regex_search(script, anchors, anchorsOf) ||
+        !std::regex_search(script, check, checkOf)) {
+      ADD_FAILURE() << "a question the page cannot read: " << script.substr(0, 200);
+      return {};
+    }
+    nlohmann::json report = {{"chat", chat[1].str()}, {"check", check[1].str()}};
+    if (answering == TAnswering::CannotTell) {
+      report["anchors"] = nullptr;
+      report["messages"] = nullptr;
+    } else {
+      const std::vector<TChatMessage>& messages = chats_[chat[1].str()];
+      const nlohmann::json asked = nlohmann::json::parse(anchors[1].str());
+      nlohmann::json found = nlohmann::json::object();
+      std::vector<std::size_t> places;
+      for (std::size_t i = 0; i < messages.size(); ++i)
+        for (const auto& id : asked)
+          if (messages[i].id == id.get<std::string>()) {
+            found[messages[i].id] = i;
+            places.push_back(i);
+          }
+      nlohmann::json mine = nlohmann::json::array();
+      for (std::size_t i = 0; i < messages.size(); ++i)
+        if (messages[i].fromMe && std::any_of(places.begin(), places.end(), [i](std::size_t p) { return i > p; }))
+          mine.push_back({{"i", i}, {"type", "chat"}, {"body", messages[i].body}, {"caption", ""},
+                          {"filename", ""}, {"lat", ""}, {"lng", ""}});
+      report["anchors"] = found;
+      report["messages"] = mine;
+    }
+    return nlohmann::json({{"name", "chatSentMessages"}, {"result", report.dump()}}).dump();
+  }
+
+  static std::string SendBody(const std::string& script) {
+    static const std::regex bodyOf(R"re(sendMessageToID\("[^"]*","(R[0-9]+)"\))re");
+    std::smatch body;
+    return std::regex_search(script, body, bodyOf) ? body[1].str() : std::string();
+  }
+  static std::string SendChat(const std::string& script) {
+    static const std::regex chatOf(R"re(sendMessageToID\("([^"]*)")re");
+    std::smatch chat;
+    return std::regex_search(script, chat, chatOf) ? chat[1].str() : std::string();
+  }
+
+  TFate RandomFate() {
+    // Good pages most of the time, every fault now and then.
+    static constexpr int kWeights[] = {30, 5, 5, 15, 8, 8, 5, 8, 8, 8};
+    std::discrete_distribution<int> pick(std::begin(kWeights), std::end(kWeights));
+    return kFates[pick(random_)];
+  }
+
+  // The page handles every run it has not handled yet.
+  void Act(const TEvent& event) {
+    if (silent_) return;
+    if (event.ready) ready_ = true;
+    // What it is given while it handles (the questions that follow its
+    // answers) it handles in the same way, a few rounds at most.
+    for (int round = 0; round < 3 && handled_ < console_->runs.size(); ++round) HandleRuns(event);
+    if (ready_) ReportUnreadChats();
+  }
+
+  void HandleRuns(const TEvent& event) {
+    std::vector<ScriptRun> runs(console_->runs.begin() + static_cast<std::ptrdiff_t>(handled_), console_->runs.end());
+    handled_ = console_->runs.size();
+    bool askedReady = false;
+    std::string readyTag;
+    for (const ScriptRun& run : runs) {
+      if (!run.sendTag.empty()) {
+        const std::string body = SendBody(run.script), chat = SendChat(run.script);
+        if (body.empty()) continue;  // a mark as read
+        const TFate fate = event.fate ? *event.fate : RandomFate();
+        static const TLines kSilent;  // the page writes nothing
+        const auto written = FateLines().find(fate);
+        const TLines& lines = written == FateLines().end() ? kSilent : written->second;
+        switch (fate) {
+          case TFate::Ack1:
+          case TFate::Ack2:
+          case TFate::Ack3:
+          case TFate::SilentInChat:
+          case TFate::LateConfirm:
+            chats_[chat].push_back({"true_" + body + "_" + std::to_string(++messageIds_), true, body});
+            break;
+          case TFate::Pending:
+          case TFate::PendingFailed:
+            held_.push_back({chat, body, {}, fate == TFate::Pending});
+            for (const std::string& line : lines.later) held_.back().later.push_back(WithTag(line, run.sendTag));
+            break;
+          default:
+            break;
+        }
+        if (fate == TFate::LateConfirm) {
+          for (const std::string& line : FateLines().at(TFate::Ack1).now) late_.push_back(WithTag(line, run.sendTag));
+          continue;
+        }
+        if (fate == TFate::SilentInChat || fate == TFate::SilentLost) continue;
+        for (const std::string& line : lines.now) Line(WithTag(line, run.sendTag));
+        continue;
+      }
+      if (AsksWebClientReady(run)) {
+        askedReady = true;
+        static const std::regex tagOf(R"re(result:"([^"]*) ")re");
+        std::smatch tag;
+        if (std::regex_search(run.script, tag, tagOf)) readyTag = tag[1].str();
+        continue;
+      }
+      if (run.script.find("getAllMessagesInChat(") != std::string::npos) {
+        if (event.answering == TAnswering::Never) continue;
+        if (event.answering == TAnswering::Later) {
+          lateQuestions_.push_back(run.script);
+          continue;
+        }
+        Line(ChatReport(run.script, ready_ ? event.answering : TAnswering::CannotTell));
+      }
+    }
+    // The page answers the last question whether its web client is ready.
+    if (askedReady) Line(nlohmann::json({{"name", "webClientReady"}, {"result", readyTag + (ready_ ? " true" : " false")}}).dump());
+  }
+
+  void Leave() {
+    if (held_.empty()) return;
+    THeld held = held_.front();
+    held_.erase(held_.begin());
+    if (held.reaches) chats_[held.chat].push_back({"true_" + held.body + "_" + std::to_string(++messageIds_), true, held.body});
+    for (const std::string& line : held.later) Line(line);
+  }
+
+  void Loss(const TEvent& event) {
+    for (const THeld& held : held_)
+      if (event.pendingReach && held.reaches)
+        chats_[held.chat].push_back({"true_" + held.body + "_" + std::to_string(++messageIds_), true, held.body});
+    held_.clear();
+    lateQuestions_.clear();  // a page that went answers nothing more
+    handled_ = console_->runs.size();  // what the page that went was given stays unhandled
+    razaver_->PageLost(event.loss);
+    Pump();
+    silent_ = event.silentNext;
+    ready_ = false;
+    razaver_->ResendUnconfirmed();
+    Pump();
+  }
+
+  void Apply(const TEvent& event) {
+    switch (event.kind) {
+      case TEvent::Write: {
+        const std::string id = "false_c" + std::to_string(event.contact) + "_" + std::to_string(++messageIds_);
+        chats_[Chat(event.contact)].push_back({id, false, "1"});
+        unreported_[event.contact].push_back(id);
+        if (ready_ && !silent_) ReportUnreadChats();
+        break;
+      }
+      case TEvent::Act:
+        Act(event);
+        break;
+      case TEvent::Leave:
+        if (!silent_) Leave();
+        break;
+      case TEvent::Loss:
+        Loss(event);
+        break;
+      case TEvent::Time:
+        now_ += milliseconds(event.ms);
+        Pump();
+        break;
+      case TEvent::Late:
+        for (const std::string& line : std::exchange(late_, {})) Line(line);
+        for (const std::string& script : std::exchange(lateQuestions_, {})) Line(ChatReport(script, TAnswering::Truth));
+        break;
+      case TEvent::Silence:
+        silent_ = true;
+        break;
+    }
+  }
+
+  // Never a third copy, at any step.
+  void ExpectAtMostTwice(const std::string& where) {
+    if (std::getenv("TMX_DELIVERY_TRACE") != nullptr) {
+      std::string copies;
+      for (const std::string& body : given_) copies += " " + body + "x" + std::to_string(Copies(body));
+      std::fprintf(stderr, "%s: runs %zu,%s\n", where.c_str(), console_->runs.size(), copies.c_str());
+      for (std::size_t i = traced_; i < console_->runs.size(); ++i)
+        std::fprintf(stderr, "    run %zu [%s]: %.90s\n", i, console_->runs[i].sendTag.c_str(), console_->runs[i].script.c_str());
+      traced_ = console_->runs.size();
+    }
+    for (const std::string& body : given_) EXPECT_LE(Copies(body), 2) << where << ": " << body;
+  }
+
+  // The pages behave from now on: every answer ends in its chat, and none
+  // keeps its contact waiting.
+  void Settle(const std::string& where) {
+    if (silent_) Apply(ELoss());
+    const TEvent act = EAct(TFate::Ack1);
+    for (int contact = 0; contact < kContacts; ++contact)
+      if (!chats_[Chat(contact)].empty()) Apply(EWrite(contact));
+    bool done = false;
+    for (int round = 0; round < 60 && !done; ++round) {
+      Apply(act);
+      while (!held_.empty()) Leave();
+      Apply(act);
+      Apply(ETime(AutomationIntervals().UnconfirmedBoundMs));
+      Apply(act);
+      done = razaver_->StepsOnTheirWay() == 0 &&
+             std::all_of(given_.begin(), given_.end(), [&](const std::string& body) { return Copies(body) >= 1; });
+      for (int contact = 0; contact < kContacts; ++contact)
+        done = done && razaver_->AnswersNotLeft(Chat(contact)) == 0;
+      ExpectAtMostTwice(where + ", settling round " + std::to_string(round));
+      // A contact writes again now and then (not in the last rounds: what he is answered must go).
+      if (!done && round % 10 == 9 && round < 50)
+        for (int contact = 0; contact < kContacts; ++contact) Apply(EWrite(contact));
+    }
+    for (const std::string& body : given_) {
+      EXPECT_GE(Copies(body), 1) << where << ": " << body << " never reached its chat";
+      EXPECT_LE(Copies(body), 2) << where << ": " << body;
+    }
+    for (int contact = 0; contact < kContacts; ++contact)
+      EXPECT_EQ(razaver_->AnswersNotLeft(Chat(contact)), 0) << where << ": " << Chat(contact) << " still waits";
+  }
+
+  void Run(const std::vector<TEvent>& events, const std::string& where) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      Apply(events[i]);
+      ExpectAtMostTwice(where + ", step " + std::to_string(i));
+    }
+    Settle(where);
+  }
+
+  std::vector<TEvent> Generate(unsigned seed) {
+    std::mt19937 random(seed);
+    const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+    std::vector<TEvent> events;
+    const int steps = std::uniform_int_distribution<int>(10, 40)(random);
+    for (int i = 0; i < steps; ++i) {
+      const int pick = std::uniform_int_distribution<int>(0, 99)(random);
+      TEvent event(TEvent::Act);
+      if (pick < 20) {
+        event = EWrite(std::uniform_int_distribution<int>(0, kContacts - 1)(random));
+      } else if (pick < 50) {
+        constexpr TAnswering kOther[] = {TAnswering::CannotTell, TAnswering::Never, TAnswering::Later};
+        event.answering = chance(70) ? TAnswering::Truth : kOther[std::uniform_int_distribution<int>(0, 2)(random)];
+        event.ready = chance(80);
+      } else if (pick < 58) {
+        event = ELeave();
+      } else if (pick < 70) {
+        event = ELoss();
+        constexpr TAnswersInDoubt::TLossKind kinds[] = {TAnswersInDoubt::TLossKind::Crash,
+                                                        TAnswersInDoubt::TLossKind::Reload,
+                                                        TAnswersInDoubt::TLossKind::SessionDropped};
+        event.loss = kinds[std::uniform_int_distribution<int>(0, 2)(random)];
+        event.pendingReach = chance(50);
+        event.silentNext = chance(20);
+      } else if (pick < 90) {
+        event = ETime(0);
+        constexpr long long lengths[] = {50, 1000, 11000, 31000, 3600000};
+        event.ms = lengths[std::uniform_int_distribution<int>(0, 4)(random)];
+      } else if (pick < 96) {
+        event = ELate();
+      } else {
+        event = TEvent(TEvent::Silence);
+      }
+      events.push_back(event);
+    }
+    return events;
+  }
+
+  ScopedEngine engine_;
+  FakeDialogs dialogs_;
+  std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::now();
+  FakeConsoleWindow* console_ = nullptr;
+  std::unique_ptr<RAzaver> razaver_;
+  std::mt19937 random_{1};
+
+  std::map<std::string, std::vector<TChatMessage>> chats_;  // the server's chats
+  std::vector<std::string> unreported_[kContacts];          // contacts' messages no page has reported
+  std::vector<std::string> given_;                          // the answers' texts, in order
+  std::vector<THeld> held_;                                 // sends the current page holds pending
+  std::vector<std::string> late_;                           // confirmations held back
+  std::vector<std::string> lateQuestions_;                  // questions about chats held back
+  std::size_t handled_ = 0;                                 // the page's runs handled so far
+  std::size_t traced_ = 0;
+  bool ready_ = true, silent_ = false;
+  int answers_ = 0, messageIds_ = 0;
+};
+
+
+// Named sequences: the rows of the table of losses, and the faults found
+// before (each gave a third copy, or none, or held its contact for good).
+TEST_F(DeliveryModelTest, NamedSequences) {
+  using K = TAnswersInDoubt::TLossKind;
+  constexpr long long kHours = 3 * 3600 * 1000LL;
+  struct Case {
+    const char* what;
+    std::vector<TEvent> events;
+  };
+  const Case cases[] = {
+      {"crash, back at once", {EWrite(0), EAct(), ELoss(), EAct()}},
+      {"crash, back hours later", {EWrite(0), EAct(), ELoss(), ETime(kHours), EAct()}},
+      {"crash, back hours later, another contact answered meanwhile",
+       {EWrite(0), EAct(), ELoss(), EWrite(1), ETime(kHours), EAct()}},
+      {"a reload whose new page loads late", {EWrite(0), EAct(), ELoss(K::Reload), EAct(TFate::Ack1, TAnswering::Truth, false), ETime(31000), EAct()}},
+      {"a new session long after", {EWrite(0), EAct(), ELoss(K::SessionDropped), ETime(kHours), EAct()}},
+      {"a send held, then a crash", {EWrite(0), EAct(TFate::Pending), ELoss(), EAct()}},
+      {"a send held, then a crash after it left", {EWrite(0), EAct(TFate::Pending), ELoss(K::Crash, false, true), EAct()}},
+      {"the old page's late confirmation", {EWrite(0), EAct(TFate::LateConfirm), ELoss(), ELate(), EAct()}},
+      {"two losses in a row", {EWrite(0), EAct(), ELoss(), ELoss(K::Reload), EAct()}},
+      // One confirmed answer, three losses, each new page silent about the chat past the check's bound.
+      {"three losses, each new page silent past the check's bound",
+       {EWrite(0), EAct(), ELoss(), EAct(TFate::Ack1, TAnswering::Never), ETime(11000), EAct(),
+        ELoss(), EAct(TFate::Ack1, TAnswering::Never), ETime(11000), EAct(),
+        ELoss(), EAct(TFate::Ack1, TAnswering::Never), ETime(11000), EAct()}},
+      {"three losses, each new page silent for good",
+       {EWrite(0), EAct(), ELoss(K::Crash, true), ETime(31000), ELoss(K::Reload, true), ETime(31000),
+        ELoss(K::SessionDropped, true), ETime(31000)}},
+      // The check ends at its bound and sends again; the chat's report, late, shows both copies.
+      {"a chat's report after its check ended",
+       {EWrite(0), EAct(), ELoss(), EAct(TFate::Ack1, TAnswering::Later), ETime(11000), EAct(), ELate(),
+        ELoss(), EAct(TFate::Ack1, TAnswering::Never), ETime(11000), EAct()}},
+      {"the web client gives the send up at once", {EWrite(0), EAct(TFate::GivenUp), ETime(50), EAct()}},
+      {"the web client gives the send up after holding it", {EWrite(0), EAct(TFate::PendingFailed), ELeave(), ETime(50), EAct()}},
+      {"a send neither confirmed nor refused, the page reporting",
+       {EWrite(0), EAct(TFate::SilentLost), EWrite(1), EAct(), ETime(31000), EAct(), ETime(31000), EAct()}},
+      {"a send in the chat, never confirmed", {EWrite(0), EAct(TFate::SilentInChat), EWrite(1), EAct(), ETime(31000), EAct()}},
+      {"a send held pending for good, the page reporting",
+       {EWrite(0), EAct(TFate::Pending), EWrite(1), EAct(), ETime(31000), EAct(), ETime(3600000), EAct()}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    Run(c.events, c.what);
+  }
+}
+
+TEST_F(DeliveryModelTest, GeneratedSequences) {
+  const char* replay = std::getenv("TMX_DELIVERY_SEED");
+  const unsigned first = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : 1;
+  const unsigned count = replay ? 1 : 40;
+  for (unsigned seed = first; seed < first + count; ++seed) {
+    TearDown();
+    SetUp();
+    random_.seed(seed);
+    const std::string where = "seed " + std::to_string(seed) + " (TMX_DELIVERY_SEED=" + std::to_string(seed) + ")";
+    std::printf("delivery sequence: %s\n", where.c_str());
+    Run(Generate(seed), where);
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace tmx::test
