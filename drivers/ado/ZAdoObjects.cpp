@@ -534,10 +534,18 @@ void Command::BindParameters(OdbcHandles& H) {
     } else if (T == adCurrency || T == adDecimal || T == adNumeric) {
       CType = SQL_C_CHAR;
       SqlType = SQL_DECIMAL;
-      const TDecimal D = V.IsNullOrEmpty() ? TDecimal() : V.AsDecimal();
-      Data = D.ToText();
+      if (!V.IsNullOrEmpty() && V.vt() == VT_BSTR) {
+        // A decimal given as its text, past what the 96-bit decimal holds:
+        // the source reads every digit of it.
+        Data = Utf8(V.AsString());
+        const std::size_t Point = Data.find('.');
+        Digits = static_cast<SQLSMALLINT>(Point == std::string::npos ? 0 : Data.size() - Point - 1);
+      } else {
+        const TDecimal D = V.IsNullOrEmpty() ? TDecimal() : V.AsDecimal();
+        Data = D.ToText();
+        Digits = static_cast<SQLSMALLINT>(D.Scale);
+      }
       ColumnSize = std::max<SQLULEN>(Data.size(), 38);
-      Digits = static_cast<SQLSMALLINT>(D.Scale);
     } else if (T == adDBDate || T == adDBTime || T == adDBTimeStamp || T == adDate) {
       // Dates travel as ISO text, which every source reads whatever its
       // column type.

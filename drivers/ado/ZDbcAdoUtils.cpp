@@ -1,5 +1,6 @@
 #include "drivers/ado/ZDbcAdoUtils.h"
 
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcUtils.h"
 
@@ -141,6 +142,19 @@ TDecimal DecimalOf(IZClientVariantManager& Manager, const TZVariant& Value, TZSQ
   return TDecimal::FromText(NumberToSQLText(&Manager, Copy, SQLType, TZNonFiniteFloatTexts{}));
 }
 
+// A decimal the caller gave as its text (a value no floating type holds)
+// whose digits the provider's decimal (96 bits, 28 places) cannot all hold:
+// it goes as that text, which the provider reads into the column whole.
+bool IsDecimalTextPastTheProvidersDecimal(IZClientVariantManager& Manager, const TZVariant& Value) {
+  if (Value.VType != vtRawByteString) return false;
+  const RawByteString Text = Manager.GetAsRawByteString(Value);
+  try {
+    return CompareDecimalText(TDecimal::FromText(Text).ToText(), Text) != 0;
+  } catch (const EOleException&) {
+    return true;
+  }
+}
+
 }  // namespace
 
 OleVariant ValueToOleVariant(IZClientVariantManager& Manager, const TZVariant& Value, TZSQLType SQLType) {
@@ -161,8 +175,11 @@ OleVariant ValueToOleVariant(IZClientVariantManager& Manager, const TZVariant& V
     case stFloat:
     case stDouble:
       return OleVariant::FromDouble(static_cast<double>(Manager.GetAsFloat(Value)));
-    case stCurrency:
     case stBigDecimal:
+      if (IsDecimalTextPastTheProvidersDecimal(Manager, Value))
+        return OleVariant::FromString(Manager.GetAsUnicodeString(Value));
+      return OleVariant::FromDecimal(DecimalOf(Manager, Value, SQLType));
+    case stCurrency:
       return OleVariant::FromDecimal(DecimalOf(Manager, Value, SQLType));
     case stString:
     case stUnicodeString:

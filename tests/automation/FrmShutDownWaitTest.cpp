@@ -166,15 +166,24 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
     for (const std::string& step : steps) {
       SCOPED_TRACE(step);
       window.SetStep(step);
-      const ManagedWindow now = Settled(watch);
+      // Where it was, unless that would leave part of it off the screen.
+      auto wantX = [&](const ManagedWindow& w) {
+        return std::max(w.frameLeft, std::min(before.x, w.screenWidth - w.frameRight - w.width));
+      };
+      auto wantY = [&](const ManagedWindow& w) {
+        return std::max(w.frameTop, std::min(before.y, w.screenHeight - w.frameBottom - w.height));
+      };
+      // A move the window asks for reaches the screen through the window
+      // manager, another process: its answer is looked for until it comes
+      // (a loaded machine delays it), never taken from one look.
+      ManagedWindow now = Settled(watch);
+      for (int look = 0; look < 50 && now.found && !watch.Gone() && (now.x != wantX(now) || now.y != wantY(now));
+           ++look)
+        now = Settled(watch);
       EXPECT_FALSE(watch.Gone()) << "the window was unmapped";
       ASSERT_TRUE(now.found);
-      // Where it was, unless that would leave part of it off the screen.
-      const int wantX = std::max(now.frameLeft, std::min(before.x, now.screenWidth - now.frameRight - now.width));
-      const int wantY =
-          std::max(now.frameTop, std::min(before.y, now.screenHeight - now.frameBottom - now.height));
-      EXPECT_EQ(now.x, wantX) << "was at " << before.x;
-      EXPECT_EQ(now.y, wantY) << "was at " << before.y;
+      EXPECT_EQ(now.x, wantX(now)) << "was at " << before.x;
+      EXPECT_EQ(now.y, wantY(now)) << "was at " << before.y;
       before = now;
     }
   }
