@@ -89,6 +89,14 @@ TZSQLType TypeOfName(const RawByteString& N) {
   return stString;
 }
 
+// Money keeps the places its column declares, a currency's four when it
+// declares none (a field rounds what is typed to its column's places);
+// places past a currency's four are an exact decimal's.
+TZSQLType MoneyAtItsPlaces(bool Declared, int& Decimals) {
+  if (!Declared) Decimals = 4;
+  return Decimals > 4 ? stBigDecimal : stCurrency;
+}
+
 }  // namespace
 
 void CheckSQLiteError(IZSQLitePlainDriver* PlainDriver, sqlite3* Handle, int ErrorCode,
@@ -109,8 +117,9 @@ TZSQLType ConvertSQLiteTypeToSQLType(RawByteString& TypeName, int UndefinedVarch
                                      int& Precision, int& Decimals, TZControlsCodePage CtrlsCPType) {
   for (char& C : TypeName) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
   Precision = Decimals = 0;
-  ReadPrecisionAndScale(TypeName, Precision, Decimals);
+  const bool Declared = ReadPrecisionAndScale(TypeName, Precision, Decimals);
   TZSQLType Result = TypeOfName(TypeName);
+  if (Result == stCurrency) Result = MoneyAtItsPlaces(Declared, Decimals);
   if (Result == stInteger && Precision > 0)
     Result = Precision <= 2 ? stByte : Precision <= 4 ? stSmall : Precision <= 9 ? stInteger : stLong;
   if (Result == stString && Precision == 0) {

@@ -119,6 +119,46 @@ TEST_F(ZQueryNumbersSQLiteTest, NumericFieldWritesTheNumberTyped) {
   }
 }
 
+// Money typed into its field is kept at its column's places: a currency's
+// four when the column declares none (12.5 and 13.75 were stored as 13 and
+// 14), the places declared otherwise, each rounded half away from zero;
+// more places than a currency's are a decimal field's. (Expected: the
+// typed numbers rounded by hand, read back by SQLite's own CAST.)
+TEST_F(ZQueryNumbersSQLiteTest, MoneyKeepsItsColumnsPlaces) {
+  struct TMoneyCase {
+    const char* Type;
+    TFieldType Field;
+    const char* Typed;
+    const char* Stored;
+  };
+  const TMoneyCase Cases[] = {
+      {"MONEY", ftBCD, "12.5", "12.5"},          {"MONEY", ftBCD, "13.75", "13.75"},
+      {"MONEY", ftBCD, "-0.0001", "-0.0001"},    {"MONEY", ftBCD, "2.00005", "2.0001"},
+      {"SMALLMONEY", ftBCD, "7.1234", "7.1234"}, {"MONEY(10,2)", ftBCD, "13.755", "13.76"},
+      {"MONEY(10,2)", ftBCD, "-1.005", "-1.01"}, {"MONEY(10)", ftBCD, "12.5", "13.0"},
+      {"MONEY(20,6)", ftExtended, "1.234567", "1.234567"},
+  };
+  int Table = 0;
+  for (const TMoneyCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Type) + " typed " + C.Typed);
+    // A table of its own for each case: the connection keeps what it learnt
+    // of a table's columns.
+    const std::string Name = "money" + std::to_string(++Table);
+    Connection.ExecuteDirect("CREATE TABLE " + Name + " (id INTEGER PRIMARY KEY, n " + C.Type + ")");
+    Connection.ExecuteDirect("INSERT INTO " + Name + " VALUES (1, 0)");
+    TZQuery Q;
+    Q.SetConnection(&Connection);
+    Q.SQL().SetText("SELECT id, n FROM " + Name);
+    Q.Open();
+    TField* N = Q.FieldByName("n");
+    EXPECT_EQ(N->DataType(), C.Field);
+    Q.Edit();
+    N->SetAsString(C.Typed);
+    Q.Post();
+    EXPECT_EQ(Ask("SELECT CAST(CAST(n AS REAL) AS TEXT) FROM " + Name), C.Stored);
+  }
+}
+
 // Generated number text (TMX_SQLITE_SEED=<n> replays it; the seed is
 // printed): digits of every length, exponents down to the subnormals, texts
 // a hair from the midpoint of two doubles, integers around 2^63.

@@ -102,7 +102,13 @@ TEST(SQLiteUtilsTest, DeclaredTypesMapToColumnTypes) {
       {"TINYINT(1)", 0, cCP_UTF8, stShort, 1, 0, "TINYINT"},
       {"LONG VARCHAR", 0, cCP_UTF8, stAsciiStream, 0, 0, "LONG VARCHAR"},
       {"VARBINARY(16)", 0, cCP_UTF8, stBytes, 16, 0, "VARBINARY"},
-      {"SMALLMONEY", 0, cCP_UTF8, stCurrency, 0, 0, "SMALLMONEY"},
+      // Money keeps its declared places, a currency's four when it declares
+      // none; more places than a currency holds are an exact decimal's.
+      {"SMALLMONEY", 0, cCP_UTF8, stCurrency, 0, 4, "SMALLMONEY"},
+      {"money", 0, cCP_UTF8, stCurrency, 0, 4, "MONEY"},
+      {"MONEY(10,2)", 0, cCP_UTF8, stCurrency, 10, 2, "MONEY"},
+      {"MONEY(10)", 0, cCP_UTF8, stCurrency, 10, 0, "MONEY"},
+      {"MONEY(20,6)", 0, cCP_UTF8, stBigDecimal, 20, 6, "MONEY"},
       {"DATETIME", 0, cCP_UTF8, stTimestamp, 0, 0, "DATETIME"},
       {"BOOLEAN", 0, cCP_UTF8, stBoolean, 0, 0, "BOOLEAN"},
       {"BLOB", 0, cCP_UTF8, stBinaryStream, 0, 0, "BLOB"},
