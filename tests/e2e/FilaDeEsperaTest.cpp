@@ -167,24 +167,35 @@ TEST_F(FilaDeEsperaTest, AWaitingContactWhoGreetedHasTheMenuWhenHisTurnComes) {
   for (std::size_t r = 0; r < rows.size(); ++r)
     EXPECT_TRUE(web_.SentTo(phones[r]).empty()) << rows[r].name << " was served before a place freed";
 
-  // As many held contacts as there are waiting ones go quiet: their
-  // conversations close, each at its own pace. The other held ones go quiet
-  // only once all of those have closed, so theirs close an interval of
-  // silence later: the first of those closes marks the end of the next
+  // As many held contacts as there are waiting ones greet once more and go
+  // quiet after their menu: their conversations close, each at its own pace,
+  // an interval after his menu left the page. The other held ones write once
+  // more when the first of those closes, and go quiet: theirs close an
+  // interval later, and the first of those closes marks the end of the next
   // interval, before which every menu the freed places owe has been sent.
   ReadProgramLog();
   const std::size_t desde = linha_.size();
   const std::set<std::string> first(held.begin(), held.begin() + static_cast<long>(rows.size()));
+  for (const std::string& phone : first) web_.Write(phone, "Ocupa", "oi");
   quiet = first;
   ASSERT_TRUE(keepingTalking(
-      [&] { return std::all_of(first.begin(), first.end(), [&](const auto& p) { return Fechou(p, desde); }); },
+      [&] { return std::any_of(first.begin(), first.end(), [&](const auto& p) { return Fechou(p, desde); }); },
       180))
       << "the conversations gone quiet did not close";
-  quiet.insert(held.begin(), held.end());
+  for (const std::string& phone : held) {
+    if (first.count(phone) == 0) web_.Write(phone, "Ocupa", "obrigado");
+    quiet.insert(phone);
+  }
   ASSERT_TRUE(keepingTalking(
-      [&] { return std::all_of(held.begin(), held.end(), [&](const auto& p) { return Fechou(p, desde); }); },
+      [&] {
+        for (const std::string& phone : held)
+          if (first.count(phone) == 0 && !Fechou(phone, desde)) return false;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+          if (rows[r].greeted && MenusTo(phones[r]) == 0) return false;
+        return true;
+      },
       180))
-      << "the conversations gone quiet did not close";
+      << "the conversations gone quiet did not close, or a waiting contact had no menu";
 
   std::deque<std::size_t> fila;  // rows still waiting, in the order they came
   for (std::size_t r = 0; r < rows.size(); ++r) fila.push_back(r);
