@@ -6,7 +6,6 @@
 #include "automation/LogAtendimentos.h"
 #include "automation/RAzaver.h"
 #include "automation/RAzaverClasses.h"
-#include "platform/classes/DateUtils.h"
 #include "platform/classes/SysUtils.h"
 
 namespace tmx {
@@ -88,8 +87,11 @@ bool TBotDialogo::EhSaudacao(const std::string& resposta) {
 
 void TBotDialogo::GestorInteracao(TBotConversa* Conversa) {
   FconversaAtual = Conversa;
-  FLog.AdicionarLinha(FormatDateTime("DD/MM/YYYY HH:NN:SS", Now()) + " - " + Conversa->FNome + "(" +
-                      Conversa->FTelefone + ") \r" + std::string(SituacaoConversaName(Conversa->Situacao())));
+  // Through the operator's log, so the entry reaches the standard error as
+  // every other line of "Log atendimentos" does; the rule under it is only
+  // the window's.
+  LogAtendimentos(Conversa->FNome + "(" + Conversa->FTelefone + ") \r" +
+                  std::string(SituacaoConversaName(Conversa->Situacao())));
   FLog.AdicionarLinha("---------------");
   switch (Conversa->Situacao()) {
     case saNova:

@@ -284,19 +284,29 @@ TEST_F(BotDialogoTest, AttachmentFollowsEveryTextWithTheTextAsCaption) {
   EXPECT_EQ(dados_.registros.size(), 3u);
 }
 
+// The entries go through "Log atendimentos" (and so to the standard error
+// too); the window shows them with its rule under each, as the main window
+// is both.
 TEST_F(BotDialogoTest, EveryInteractionIsLoggedWithTimeNamePhoneAndState) {
+  SetLogAtendimentosDestino([this](const std::string& linha) { log_.AdicionarLinha(linha); });
+  log_.linhas.clear();  // what earlier tests left, handed over at once
   dialogo_->gestor()->FTempoInatividade = 5;
   Write(1, "Quero pizza", 1);
   ASSERT_TRUE(PumpUntil([&] { return dialogo_->gestor()->Count() == 0; }));
-  ASSERT_EQ(log_.linhas.size(), 4u);
+  // The close waited for a page that never reported: said in its own line,
+  // which is no entry.
+  std::vector<std::string> entradas;
+  for (const std::string& l : log_.linhas)
+    if (l.find("conversa encerrada sem que a página") == std::string::npos) entradas.push_back(l);
+  ASSERT_EQ(entradas.size(), 4u);
   const std::regex linha(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d - Contato\(5581900000001\) \r(\w+))");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(log_.linhas[0], m, linha)) << log_.linhas[0];
+  ASSERT_TRUE(std::regex_match(entradas[0], m, linha)) << entradas[0];
   EXPECT_EQ(m[1], "saNova");
-  ASSERT_TRUE(std::regex_match(log_.linhas[2], m, linha)) << log_.linhas[2];
+  ASSERT_TRUE(std::regex_match(entradas[2], m, linha)) << entradas[2];
   EXPECT_EQ(m[1], "saInativa");
-  EXPECT_EQ(log_.linhas[1], "---------------");
-  EXPECT_EQ(log_.linhas[3], "---------------");
+  EXPECT_EQ(entradas[1], "---------------");
+  EXPECT_EQ(entradas[3], "---------------");
   EXPECT_TRUE(Sent(ContactId(1)).empty());
   EXPECT_TRUE(dados_.registros.empty());
 }
