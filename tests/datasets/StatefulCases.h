@@ -897,17 +897,17 @@ class StatefulTest : public ServerTest {
     std::shuffle(Keys.begin(), Keys.end(), R);
     Keys.resize(1 + diff::Pick(R, Keys.size()));
     const bool ByIndex = diff::Chance(R, 40);
-    std::string Spec, Sql;
+    std::string SortKeys, Sql;
     for (const std::string& K : Keys) {
       const bool Desc = diff::Chance(R, 40);
-      Spec += K + (Desc ? (ByIndex ? " Desc" : " DESC") : diff::Chance(R, 30) ? " ASC" : "") + (ByIndex ? ";" : ", ");
+      SortKeys += K + (Desc ? (ByIndex ? " Desc" : " DESC") : diff::Chance(R, 30) ? " ASC" : "") + (ByIndex ? ";" : ", ");
       Sql += Dialect().OrderOf(K, Desc) + ", ";
     }
-    Spec += "tag";
+    SortKeys += "tag";
     Sql += "tag";
-    Note(std::string(ByIndex ? "IndexFieldNames [" : "SortedFields [") + Spec + "]");
-    if (ByIndex) Q->SetIndexFieldNames(Spec);
-    else Q->SetSortedFields(Spec);
+    Note(std::string(ByIndex ? "IndexFieldNames [" : "SortedFields [") + SortKeys + "]");
+    if (ByIndex) Q->SetIndexFieldNames(SortKeys);
+    else Q->SetSortedFields(SortKeys);
     SortSql = Sql;
     ExpectedCurrent = ShownCurrent;
   }
