@@ -22,6 +22,7 @@
 #include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcGenericResolver.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcTimeDuration.h"
@@ -523,6 +524,9 @@ void TZAbstractRODataset::InternalClose() {
     FFilterFieldRefs.clear();
     FCompiledFilter.reset();
     FInitFilterFields = false;
+    FBookmarks.Clear();
+    FIdentityFields.clear();
+    FIdentityDefined = false;
   }
   FCurrentRows.clear();
 }
@@ -847,12 +851,15 @@ void TZAbstractRODataset::ClearCalcFields(TRecordBuffer Buffer) {
       FRowAccessor->SetNull(I + 1);
 }
 
+// The bookmark is the row's number in the row registry, not its row number
+// in the result set: Refresh numbers the rows anew.
 void TZAbstractRODataset::GetBookmarkData(TRecordBuffer Buffer, void* Data) {
-  std::memcpy(Data, &reinterpret_cast<PZRowBuffer>(Buffer)->Index, 4);
+  const std::int32_t Bookmark = FBookmarks.BookmarkOfRow(reinterpret_cast<PZRowBuffer>(Buffer)->Index);
+  std::memcpy(Data, &Bookmark, 4);
 }
 
 void TZAbstractRODataset::SetBookmarkData(TRecordBuffer Buffer, const void* Data) {
-  std::memcpy(&reinterpret_cast<PZRowBuffer>(Buffer)->Index, Data, 4);
+  reinterpret_cast<PZRowBuffer>(Buffer)->Index = RowOfBookmark(Data);
 }
 
 TBookmarkFlag TZAbstractRODataset::GetBookmarkFlag(TRecordBuffer Buffer) {
@@ -864,9 +871,7 @@ void TZAbstractRODataset::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Va
 }
 
 void TZAbstractRODataset::InternalGotoBookmark(const void* Bookmark) {
-  std::int32_t RowNo;
-  std::memcpy(&RowNo, Bookmark, 4);
-  if (!GotoRow(RowNo)) throw EZDatabaseError("Bookmark was not found");
+  if (!GotoRow(RowOfBookmark(Bookmark))) throw EZDatabaseError("Bookmark was not found");
 }
 
 void TZAbstractRODataset::InternalSetToRecord(TRecordBuffer Buffer) {
@@ -875,9 +880,8 @@ void TZAbstractRODataset::InternalSetToRecord(TRecordBuffer Buffer) {
 
 int TZAbstractRODataset::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) {
   if (Bookmark1.size() < 4 || Bookmark2.size() < 4) return 0;
-  std::int32_t Row1, Row2;
-  std::memcpy(&Row1, Bookmark1.data(), 4);
-  std::memcpy(&Row2, Bookmark2.data(), 4);
+  const int Row1 = RowOfBookmark(Bookmark1.data());
+  const int Row2 = RowOfBookmark(Bookmark2.data());
   const auto P1 = std::find(FCurrentRows.begin(), FCurrentRows.end(), Row1);
   const auto P2 = std::find(FCurrentRows.begin(), FCurrentRows.end(), Row2);
   if (P1 == FCurrentRows.end() || P2 == FCurrentRows.end()) return 0;
@@ -886,9 +890,117 @@ int TZAbstractRODataset::CompareBookmarks(const TBookmark& Bookmark1, const TBoo
 
 bool TZAbstractRODataset::BookmarkValid(const TBookmark& Bookmark) {
   if (!Active() || !FResultSet || Bookmark.size() < 4) return false;
-  std::int32_t RowNo;
-  std::memcpy(&RowNo, Bookmark.data(), 4);
-  return std::find(FCurrentRows.begin(), FCurrentRows.end(), RowNo) != FCurrentRows.end();
+  try {
+    const int RowNo = RowOfBookmark(Bookmark.data());
+    return RowNo > 0 && std::find(FCurrentRows.begin(), FCurrentRows.end(), RowNo) != FCurrentRows.end();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+int TZAbstractRODataset::RowOfBookmark(const void* Bookmark) {
+  std::int32_t Number;
+  std::memcpy(&Number, Bookmark, 4);
+  return RowOfBookmark(Number);
+}
+
+int TZAbstractRODataset::RowOfBookmark(std::int32_t Bookmark) {
+  TZRowBookmarks::TRow* Row = FBookmarks.Find(Bookmark);
+  if (Row == nullptr) return 0;
+  if (Row->RowNo > 0) return Row->RowNo;
+  if (!FResultSet) return 0;
+  const int RowNo = IsForwardOnly() ? 0 : FindRowByIdentity(Row->Identity);
+  if (RowNo == 0)
+    FBookmarks.Forget(Bookmark);
+  else
+    FBookmarks.Place(Bookmark, RowNo);
+  return RowNo;
+}
+
+void TZAbstractRODataset::LeaveBookmarkedRows() {
+  if (FBookmarks.Empty()) return;
+  // Rows that cannot be read again cannot be told apart after the refresh.
+  if (IsForwardOnly() || !FResultSet || ResultSetClosed()) return FBookmarks.Clear();
+  // A bookmark not yet found again since the last refresh is found first,
+  // so that it leaves its row as the row stands now (an edit may have
+  // changed the row's key since).
+  for (const std::int32_t Bookmark : FBookmarks.Unplaced()) RowOfBookmark(Bookmark);
+  FBookmarks.LeaveRows(
+      [this](int RowNo, TZVariantDynArray& Identity) { return IdentityOfRow(RowNo, Identity); });
+}
+
+const TZFieldRefs& TZAbstractRODataset::IdentityFields() {
+  if (FIdentityDefined) return FIdentityFields;
+  FIdentityFields = KeyFieldsOfResultSet();
+  FIdentityIsKey = !FIdentityFields.empty();
+  if (!FIdentityIsKey)
+    for (int I = 0; I < FieldCount(); ++I) {
+      TField* Field = Fields()[I];
+      if (Field->FieldKind() == fkData && Field->FieldNo() > 0) FIdentityFields.push_back(Field);
+    }
+  FIdentityDefined = true;
+  return FIdentityFields;
+}
+
+bool TZAbstractRODataset::IdentityIsKey() {
+  IdentityFields();
+  return FIdentityIsKey;
+}
+
+// The primary key as the row cache's own resolver writes rows back by it;
+// empty when a key column has no data field.
+TZFieldRefs TZAbstractRODataset::KeyFieldsOfResultSet() {
+  const Ref<IZCachedResolver> Native = FCachedRows != nullptr ? FCachedRows->GetNativeResolver() : nullptr;
+  auto* Resolver = dynamic_cast<TZGenericCachedResolver*>(Native.get());
+  if (Resolver == nullptr) return {};
+  TZResolverParameters Key;
+  try {
+    Key = Resolver->KeyColumns();
+  } catch (const std::exception&) {
+    return {};
+  }
+  TZFieldRefs KeyFields;
+  for (const TZResolverParameter& Column : Key) {
+    TField* Found = nullptr;
+    for (int I = 0; I < FieldCount() && Found == nullptr; ++I) {
+      TField* Field = Fields()[I];
+      if (Field->FieldKind() == fkData && Field->FieldNo() == Column.ColumnIndex) Found = Field;
+    }
+    if (Found == nullptr) return {};
+    KeyFields.push_back(Found);
+  }
+  return KeyFields;
+}
+
+bool TZAbstractRODataset::IdentityOfRow(int RowNo, TZVariantDynArray& Identity) {
+  bool Moved = false;
+  TZRowAccessor* Row = SelectRow(RowNo, Moved);
+  if (!Moved || RowStatus(Row) == usDeleted || IdentityFields().empty()) return false;
+  try {
+    Identity = RetrieveDataFieldsFromResultSet(IdentityFields(), FResultSet.get());
+  } catch (const EZValueNotHeld&) {
+    return false;
+  }
+  return true;
+}
+
+// With a primary key read exactly the first row holding it is the row;
+// otherwise every row is asked, and a second one holding the same values
+// makes the bookmark ambiguous: it then finds neither.
+int TZAbstractRODataset::FindRowByIdentity(const TZVariantDynArray& Identity) {
+  const bool FirstIsTheRow = IdentityIsKey() && std::all_of(Identity.begin(), Identity.end(),
+                                                            [](const TZVariant& V) { return HeldExactly(V); });
+  TZSQLWaitCursor Cursor(FConnection);
+  CheckResultSetOpen();
+  int Found = 0;
+  TZVariantDynArray Values;
+  for (int RowNo = 1; RowNo <= FFetchCount || FetchOneRow(); ++RowNo) {
+    if (!IdentityOfRow(RowNo, Values) || !SameHeldValues(Values, Identity)) continue;
+    if (Found != 0) return 0;
+    Found = RowNo;
+    if (FirstIsTheRow) break;
+  }
+  return Found;
 }
 
 TUpdateStatus TZAbstractRODataset::UpdateStatusImpl() {
@@ -937,6 +1049,7 @@ void TZAbstractRODataset::InternalRefresh() {
       Values.push_back(ExactVariantOf(Value.at(0)));
     }
   }
+  LeaveBookmarkedRows();
   DisableControls();
   FRefreshInProgress = true;
   try {

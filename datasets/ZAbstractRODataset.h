@@ -20,6 +20,7 @@
 #include "datasets/ZAbstractConnection.h"
 #include "datasets/ZCompiledFilter.h"
 #include "datasets/ZDatasetUtils.h"
+#include "datasets/ZRowBookmarks.h"
 #include "datasets/ZSqlStrings.h"
 #include "platform/classes/Classes.h"
 #include "platform/dataset/DataLinks.h"
@@ -327,6 +328,12 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   void ApplySortText(const std::string& SortText, bool RefreshWhenUnsorted);
   bool GotoRow(int RowNo);
   void MoveRecNo(int Value);
+  // The result-set row a bookmark stands on now (0: none, it ended).
+  int RowOfBookmark(const void* Bookmark);
+  int RowOfBookmark(std::int32_t Bookmark);
+  // Before the rows are numbered anew, each bookmarked row leaves the values
+  // it is to be found again by.
+  void LeaveBookmarkedRows();
   // Forward-only: the result set is read once, in order, without the driver's
   // row cache and without the old- and new-value buffers.
   bool IsForwardOnly() const { return IsUniDirectional(); }
@@ -387,6 +394,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   TZAbstractCachedResultSet* FCachedRows = nullptr;  // FResultSet as the cache whose rows are read directly
   std::vector<TField*> FIndexFields;
   std::unique_ptr<TMasterDataLink> FMasterLink;
+  TZRowBookmarks FBookmarks;
 
  private:
   void UpdateSQLStrings(TObject* Sender);
@@ -438,6 +446,22 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   static Currency CurrencyAtFieldPlaces(TField* Field, const std::string& Text);
   void SetCurrencyField(TField* Field, Currency Value);
   PZRowBuffer ValueStateRecord();
+  // The fields whose values identify a row: the primary key's, else every
+  // data field; decided once an opening and kept over refreshes.
+  const TZFieldRefs& IdentityFields();
+  // Whether IdentityFields are the primary key's.
+  bool IdentityIsKey();
+  TZFieldRefs KeyFieldsOfResultSet();
+  // The identity of fetched row RowNo; false for a deleted row or one with a
+  // value the row cannot hold.
+  bool IdentityOfRow(int RowNo, TZVariantDynArray& Identity);
+  // The one row holding Identity (fetching as far as needed), or 0 when no
+  // row or more than one does.
+  int FindRowByIdentity(const TZVariantDynArray& Identity);
+
+  TZFieldRefs FIdentityFields;
+  bool FIdentityDefined = false;
+  bool FIdentityIsKey = false;
 
   std::unique_ptr<TZSQLStrings> FSQL;
   std::unique_ptr<TParams> FParams;

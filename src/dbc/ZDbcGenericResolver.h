@@ -64,6 +64,9 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   // that the database's new id belongs in it.
   static bool GeneratedValueLeftOpen(TZRowAccessor* OldRowAccessor, int ColumnIndex);
   bool UpdateAll() const { return FUpdateAll; }
+  // The primary key's columns as the connection knows it (empty when the
+  // result set does not read every one of them).
+  const TZResolverParameters& KeyColumns() { return PrimaryKeyColumns(); }
 
  protected:
   TZGenericCachedResolver(const Ref<IZStatement>& Statement, IZResultSetMetadata* Metadata, bool Counted);

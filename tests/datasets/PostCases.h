@@ -51,16 +51,8 @@ class PostTest : public ServerTest {
     Connection->ExecuteDirect("INSERT INTO " + Table + " VALUES (1, 40), (2, 10), (3, 30), (4, 200), (5, 20)");
   }
   void Open(const std::string& Sort, const std::string& Filter, bool CachedUpdates = false) {
-    Query = std::make_unique<TZQuery>();
-    Query->SetConnection(Connection.get());
-    Query->SQL().SetText("SELECT id, v FROM " + Table + " ORDER BY id");
-    Query->SetCachedUpdates(CachedUpdates);
-    Query->Open();
-    if (!Sort.empty()) Query->SetSortedFields(Sort);
-    if (!Filter.empty()) {
-      Query->SetFilter(Filter);
-      Query->SetFiltered(true);
-    }
+    Query = OpenShapedQuery(*Connection, "SELECT id, v FROM " + Table + " ORDER BY id", Sort, Filter,
+                            CachedUpdates);
   }
 
   // The ids the server gives for the dataset's filter and sort (both are
@@ -73,13 +65,7 @@ class PostTest : public ServerTest {
     Server.Open();
     return Ids(Server);
   }
-  int ServerCount(const std::string& Where) {
-    TZQuery Server;
-    Server.SetConnection(Connection.get());
-    Server.SQL().SetText("SELECT COUNT(*) AS n FROM " + Table + " WHERE " + Where);
-    Server.Open();
-    return static_cast<int>(Server.Fields()[0]->AsLargeInt());
-  }
+  int ServerCount(const std::string& Where) { return ServerRowCount(*Connection, Table, Where); }
   int CurrentId() { return Query->Eof() && Query->Bof() ? 0 : Query->FieldByName("id")->AsInteger(); }
   // The rows the dataset shows, in its order, leaving the cursor where it
   // stood.

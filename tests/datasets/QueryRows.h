@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,33 @@ namespace tmx::test {
 inline void DropTables(TZConnection* Connection, std::initializer_list<std::string> Tables) {
   if (Connection == nullptr || !Connection->Connected()) return;
   for (const std::string& Table : Tables) Connection->ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+}
+
+// A query of SQL opened on Connection, then sorted and filtered as given
+// (each when not empty), with cached updates when asked.
+inline std::unique_ptr<TZQuery> OpenShapedQuery(TZConnection& Connection, const std::string& SQL,
+                                                const std::string& Sort, const std::string& Filter,
+                                                bool CachedUpdates) {
+  auto Query = std::make_unique<TZQuery>();
+  Query->SetConnection(&Connection);
+  Query->SQL().SetText(SQL);
+  Query->SetCachedUpdates(CachedUpdates);
+  Query->Open();
+  if (!Sort.empty()) Query->SetSortedFields(Sort);
+  if (!Filter.empty()) {
+    Query->SetFilter(Filter);
+    Query->SetFiltered(true);
+  }
+  return Query;
+}
+
+// The server's count of the rows of Table that Where keeps.
+inline int ServerRowCount(TZConnection& Connection, const std::string& Table, const std::string& Where) {
+  TZQuery Server;
+  Server.SetConnection(&Connection);
+  Server.SQL().SetText("SELECT COUNT(*) AS n FROM " + Table + " WHERE " + Where);
+  Server.Open();
+  return static_cast<int>(Server.Fields()[0]->AsLargeInt());
 }
 
 // The "id" of every row the query shows, in its order.

@@ -3,8 +3,7 @@
 // rules: DifferentialCases.h), for the types SQLite gives columns: text,
 // booleans and moments kept as their ISO text.
 #include "tests/datasets/DifferentialCases.h"
-#include "tests/drivers/sqlite/SqLiteTestSupport.h"
-#include "tests/support/TempFolder.h"
+#include "tests/datasets/SQLiteFileTest.h"
 
 namespace tmx::test {
 namespace {
@@ -12,18 +11,6 @@ namespace {
 using diff::TColumnType;
 using diff::TFamily;
 using diff::TRng;
-
-// A database file of its own for each test, in the shape of a server test.
-class SQLiteFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RegisterSQLiteDriver();
-    Server.database = Folder.File("differential.db");
-  }
-  void TearDown() override { DriverManager()->ClearGarbageCollector(); }
-  TTempFolder Folder{"tmx-diff"};
-  ServerAddress Server;
-};
 
 class SQLiteDialect : public TDiffDialect {
  public:
