@@ -168,22 +168,34 @@ class BookmarkTest : public ServerTest {
     for (const bool ThenLast : {false, true})
       for (const TCase& Case : Cases) {
         SCOPED_TRACE(std::string(Case.Name) + (ThenLast ? ", then Last" : ""));
-        CreateKeyedTable();
-        Open(Case.Sort, Case.Filter, Case.CachedUpdates);
-        TBookmark Mark;
-        MarkRow("id", Variant(static_cast<long long>(Case.Marked)), Mark);
-        PostOwnRow(Case.Own, Case.CachedUpdates);
-        OtherRuns(Case.OtherSQL);
-        Query->Refresh();
-        if (ThenLast) Query->Last();
-        const std::string Where = "id = " + std::to_string(Case.Marked) +
-                                  (Case.Filter[0] != '\0' ? " AND " + std::string(Case.Filter) : "");
-        const bool Kept = ServerCount(Where) == 1;
-        ExpectBookmark(Mark, Kept, "id", Case.Marked);
-        if (Kept) {
-          EXPECT_EQ(Query->FieldByName("v")->AsString(), ServerValue("v", Where));
-        }
+        EachCaseReported([&] { RefreshCase(Case, ThenLast); });
       }
+  }
+  void RefreshCase(const TCase& Case, bool ThenLast) {
+    CreateKeyedTable();
+    Open(Case.Sort, Case.Filter, Case.CachedUpdates);
+    TBookmark Mark;
+    MarkRow("id", Variant(static_cast<long long>(Case.Marked)), Mark);
+    PostOwnRow(Case.Own, Case.CachedUpdates);
+    OtherRuns(Case.OtherSQL);
+    Query->Refresh();
+    if (ThenLast) Query->Last();
+    const std::string Where = "id = " + std::to_string(Case.Marked) +
+                              (Case.Filter[0] != '\0' ? " AND " + std::string(Case.Filter) : "");
+    const bool Kept = ServerCount(Where) == 1;
+    ExpectBookmark(Mark, Kept, "id", Case.Marked);
+    if (Kept) {
+      EXPECT_EQ(Query->FieldByName("v")->AsString(), ServerValue("v", Where));
+    }
+  }
+  // A case's error is its failure, and the next case runs.
+  template <typename Case>
+  static void EachCaseReported(Case&& Run) {
+    try {
+      Run();
+    } catch (const std::exception& E) {
+      ADD_FAILURE() << E.what();
+    }
   }
 
   void PostOwnRow(TOwn Own, bool CachedUpdates) {
@@ -237,7 +249,8 @@ class BookmarkTest : public ServerTest {
       MarkRow("id", Variant(40LL), Mark40);
       MarkRow("id", Variant(50LL), Mark50);
       OtherRuns("INSERT INTO " + Table + " VALUES (5, 5)");
-      OtherRuns("DELETE FROM " + Table + " WHERE id IN (10, 50)");
+      OtherRuns("DELETE FROM " + Table + " WHERE id = 50");
+      OtherRuns("UPDATE " + Table + " SET v = 45 WHERE id = 20");
       Query->Refresh();
       const std::vector<int> Order = ServerIds(Sort[0] == '\0' ? "id" : Sort);
       const auto Position = [&](int Id) { return std::find(Order.begin(), Order.end(), Id) - Order.begin(); };
@@ -270,25 +283,27 @@ class BookmarkTest : public ServerTest {
     };
     for (const auto& Case : Cases) {
       SCOPED_TRACE(Case.Name);
-      Query.reset();
-      Connection->ExecuteDirect("DROP TABLE IF EXISTS " + Table);
-      Connection->ExecuteDirect("CREATE TABLE " + Table + " (a INT, b VARCHAR(10))");
-      Connection->ExecuteDirect("INSERT INTO " + Table + " VALUES (1, 'x'), (2, 'y'), (2, 'y'), (3, 'z')");
-      Open("", "", false);
-      TBookmark Mark;
-      MarkRow("a", Variant(static_cast<long long>(Case.Marked)), Mark);
-      const std::string Values =
-          "a = " + std::to_string(Case.Marked) + " AND b = '" + Query->FieldByName("b")->AsString() + "'";
-      OtherRuns(Case.OtherSQL);
-      Query->Refresh();
-      // Found only when exactly one row of the table holds its values.
-      ExpectBookmark(Mark, ServerCount(Values) == 1, "a", Case.Marked);
+      EachCaseReported([&] {
+        Query.reset();
+        Connection->ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+        Connection->ExecuteDirect("CREATE TABLE " + Table + " (a INT, b VARCHAR(10))");
+        Connection->ExecuteDirect("INSERT INTO " + Table + " VALUES (1, 'x'), (2, 'y'), (2, 'y'), (3, 'z')");
+        Open("", "", false);
+        TBookmark Mark;
+        MarkRow("a", Variant(static_cast<long long>(Case.Marked)), Mark);
+        const std::string Values =
+            "a = " + std::to_string(Case.Marked) + " AND b = '" + Query->FieldByName("b")->AsString() + "'";
+        OtherRuns(Case.OtherSQL);
+        Query->Refresh();
+        // Found only when exactly one row of the table holds its values.
+        ExpectBookmark(Mark, ServerCount(Values) == 1, "a", Case.Marked);
+      });
     }
   }
 
-  // Without a Refresh the dataset's rows stay its own: a bookmark survives
-  // a change of sort and filter (invalid while the filter hides its row),
-  // the dataset's own Append and Insert, and a master row's change.
+  // A bookmark survives a change of sort and filter (invalid while the
+  // filter hides its row), the dataset's own Append and Insert, and the
+  // sort cleared (which refreshes an editable dataset).
   void BookmarkSurvivesSortFilterAndOwnPosts() {
     CreateKeyedTable();
     Open("", "", false);
