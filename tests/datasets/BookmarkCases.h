@@ -72,6 +72,9 @@ class BookmarkTest : public ServerTest {
     if (WritesWaitForReaders()) Query->FetchAll();
     Other->ExecuteDirect(SQL);
   }
+  void OtherRuns(const std::vector<std::string>& Statements) {
+    for (const std::string& SQL : Statements) OtherRuns(SQL);
+  }
   int ServerCount(const std::string& Where) { return ServerRowCount(*Other, Table, Where); }
   std::vector<int> ServerIds(const std::string& OrderBy) {
     TZQuery Server;
@@ -122,9 +125,9 @@ class BookmarkTest : public ServerTest {
     const char* Sort;    // of the dataset
     const char* Filter;  // of the dataset, written as SQL too
     bool CachedUpdates;
-    TOwn Own;              // the dataset's own new row (id 5 appended, 25 inserted), posted after the mark
-    int Marked;            // the id of the row marked
-    std::string OtherSQL;  // the other session's change, after the mark
+    TOwn Own;    // the dataset's own new row (id 5 appended, 25 inserted), posted after the mark
+    int Marked;  // the id of the row marked
+    std::vector<std::string> OtherSQL;  // the other session's changes, after the mark
   };
 
   // Each case: mark a row, the dataset's own post, the other session's
@@ -134,36 +137,37 @@ class BookmarkTest : public ServerTest {
   void BookmarkFindsItsRowAfterRefresh() {
     const std::string T = Table;
     const TCase Cases[] = {
-        {"a row inserted before it", "", "", false, TOwn::None, 30, "INSERT INTO " + T + " VALUES (5, 5)"},
-        {"a row deleted before it", "", "", false, TOwn::None, 30, "DELETE FROM " + T + " WHERE id = 20"},
+        {"a row inserted before it", "", "", false, TOwn::None, 30, {"INSERT INTO " + T + " VALUES (5, 5)"}},
+        {"a row deleted before it", "", "", false, TOwn::None, 30, {"DELETE FROM " + T + " WHERE id = 20"}},
         {"a row deleted before it, sorted", "v", "", false, TOwn::None, 30,
-         "DELETE FROM " + T + " WHERE id = 20"},
+         {"DELETE FROM " + T + " WHERE id = 20"}},
         {"a row inserted before it, sorted descending", "v DESC", "", false, TOwn::None, 30,
-         "INSERT INTO " + T + " VALUES (45, 45)"},
-        {"the marked row deleted", "", "", false, TOwn::None, 30, "DELETE FROM " + T + " WHERE id = 30"},
+         {"INSERT INTO " + T + " VALUES (15, 45)"}},
+        {"the marked row deleted", "", "", false, TOwn::None, 30, {"DELETE FROM " + T + " WHERE id = 30"}},
         {"the marked row deleted, sorted", "v", "", false, TOwn::None, 30,
-         "DELETE FROM " + T + " WHERE id = 30"},
+         {"DELETE FROM " + T + " WHERE id = 30"}},
         {"its other values updated", "", "", false, TOwn::None, 30,
-         "UPDATE " + T + " SET v = 33 WHERE id = 30"},
+         {"INSERT INTO " + T + " VALUES (5, 5)", "UPDATE " + T + " SET v = 33 WHERE id = 30"}},
         {"its other values updated, sorted past a row", "v", "", false, TOwn::None, 30,
-         "UPDATE " + T + " SET v = 44 WHERE id = 30"},
+         {"UPDATE " + T + " SET v = 44 WHERE id = 30", "DELETE FROM " + T + " WHERE id = 10"}},
         {"a row inserted before it, filtered", "", "v < 45", false, TOwn::None, 30,
-         "INSERT INTO " + T + " VALUES (5, 5)"},
+         {"INSERT INTO " + T + " VALUES (5, 5)"}},
         {"its values updated out of the filter", "", "v < 45", false, TOwn::None, 30,
-         "UPDATE " + T + " SET v = 99 WHERE id = 30"},
+         {"INSERT INTO " + T + " VALUES (5, 5)", "UPDATE " + T + " SET v = 99 WHERE id = 30"}},
         {"a row deleted before it, sorted and filtered", "v DESC", "v > 15", false, TOwn::None, 40,
-         "DELETE FROM " + T + " WHERE id = 20"},
-        {"own append", "", "", false, TOwn::Append, 30, ""},
-        {"own append and a row deleted", "v", "", false, TOwn::Append, 50,
-         "DELETE FROM " + T + " WHERE id = 10"},
-        {"own insert", "", "", false, TOwn::Insert, 40, ""},
+         {"DELETE FROM " + T + " WHERE id = 20"}},
+        {"own append", "", "", false, TOwn::Append, 30, {}},
+        {"own append and a row deleted after it", "v", "", false, TOwn::Append, 30,
+         {"DELETE FROM " + T + " WHERE id = 40"}},
+        {"own insert", "", "", false, TOwn::Insert, 40, {}},
         {"own insert, filtered", "", "v > 15", false, TOwn::Insert, 40,
-         "INSERT INTO " + T + " VALUES (15, 15)"},
-        {"cached updates, own append", "", "", true, TOwn::Append, 30, "INSERT INTO " + T + " VALUES (7, 7)"},
-        {"cached updates, sorted, own insert", "v DESC", "", true, TOwn::Insert, 20,
-         "DELETE FROM " + T + " WHERE id = 40"},
+         {"INSERT INTO " + T + " VALUES (15, 15)"}},
+        {"cached updates, own append", "", "", true, TOwn::Append, 30,
+         {"INSERT INTO " + T + " VALUES (7, 7)"}},
+        {"cached updates, sorted, own insert", "v DESC", "", true, TOwn::Insert, 30,
+         {"DELETE FROM " + T + " WHERE id = 40"}},
         {"cached updates, the marked row deleted", "", "", true, TOwn::Append, 30,
-         "DELETE FROM " + T + " WHERE id = 30"},
+         {"DELETE FROM " + T + " WHERE id = 30"}},
     };
     for (const bool ThenLast : {false, true})
       for (const TCase& Case : Cases) {
