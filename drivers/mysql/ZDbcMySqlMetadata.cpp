@@ -513,12 +513,13 @@ TZMySQLTableStorage TZMySQLDatabaseMetadata::GetTableStorage(const UnicodeString
   if (const auto It = FTableStorages.find(Key); It != FTableStorages.end()) return It->second;
   TZMySQLTableStorage Result;
   {
-    TQuery Query(*this, u"SELECT COALESCE(e.TRANSACTIONS = 'YES', 0), (SELECT COUNT(*) FROM "
-                        u"information_schema.COLUMNS c WHERE c.TABLE_SCHEMA = t.TABLE_SCHEMA AND "
-                        u"c.TABLE_NAME = t.TABLE_NAME) FROM information_schema.TABLES t LEFT JOIN "
-                        u"information_schema.ENGINES e ON e.ENGINE = t.ENGINE WHERE " +
-                            NameEquals(u"t.TABLE_SCHEMA", LCatalog) + u" AND " +
-                            NameEquals(u"t.TABLE_NAME", LTable));
+    TQuery Query(*this,
+                 u"SELECT COALESCE(e.TRANSACTIONS = 'YES', 0), (SELECT COUNT(*) FROM "
+                 u"information_schema.COLUMNS c WHERE c.TABLE_SCHEMA = t.TABLE_SCHEMA AND "
+                 u"c.TABLE_NAME = t.TABLE_NAME) FROM information_schema.TABLES t LEFT JOIN "
+                 u"information_schema.ENGINES e ON e.ENGINE = t.ENGINE WHERE " +
+                     NameEquals(u"t.TABLE_SCHEMA", LCatalog) + u" AND " +
+                     NameEquals(u"t.TABLE_NAME", LTable));
     if (Query.Next()) {
       Result.TakesBack = Query.Int(1) != 0;
       Result.ColumnCount = Query.Int(2);

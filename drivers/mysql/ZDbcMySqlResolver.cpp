@@ -65,7 +65,8 @@ void TZMySQLCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdateTy
   } catch (const EZSQLException& E) {
     // The count check took the statement back: the FLOAT's text found more
     // rows than the one (or none).
-    if (!FFloatComparedByText.empty() && std::string_view(E.what()).find(UpdateCountRefusal) != std::string_view::npos)
+    if (!FFloatComparedByText.empty() &&
+        std::string_view(E.what()).find(UpdateCountRefusal) != std::string_view::npos)
       RaiseValueNotComparable(FFloatComparedByText);
     throw;
   }
@@ -102,7 +103,8 @@ UnicodeString TZMySQLCachedResolver::FormNotHeldCondition(const TZResolverParame
                                                           const UnicodeString& QuotedName,
                                                           TZRowAccessor* OldRowAccessor) {
   const TZSQLType Type = FMetadata->GetColumnType(Column.ColumnIndex);
-  if ((Type != stDate && Type != stTimestamp) || OldRowAccessor->GetKeptDays(Column.ColumnIndex) != MySQLZeroDateKeptDays)
+  if ((Type != stDate && Type != stTimestamp) ||
+      OldRowAccessor->GetKeptDays(Column.ColumnIndex) != MySQLZeroDateKeptDays)
     return UnicodeString();
   return QuotedName + u"=" + ZeroValueOf(Type);
 }
@@ -149,7 +151,8 @@ UnicodeString TZMySQLCachedResolver::FormWhereClause(TZResolverParameters& Colum
   for (const int C : FInexactWhereColumns)
     if (!ComparedExactly(C, OldRowAccessor)) RaiseValueNotComparable(FMetadata->GetColumnName(C));
   if (!WhereComparesEveryColumn(Storage))
-    throw EZSQLException("The row cannot be written back: table " + ZConvertStringToUTF8(DefineTableName(), zCP_UTF8) +
+    throw EZSQLException("The row cannot be written back: table " +
+                         ZConvertStringToUTF8(DefineTableName(), zCP_UTF8) +
                          " cannot take a statement back, and without its primary key only a row compared in "
                          "every column is sure to be found alone; nothing was written");
   return Where + u" LIMIT 1";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/mysql/ZDbcMySqlMetadata.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "tests/drivers/mysql/PrivateDatabase.h"
@@ -44,13 +45,14 @@ const TCase Cases[] = {
     {"FloatKeylessReadAlike", "f FLOAT, txt VARCHAR(20)", "InnoDB", "(123456.7, 'a'), (123457, 'a')",
      "SELECT f, txt FROM t ORDER BY f", "WHERE f = CAST(123456.7 AS FLOAT)", TOutcome::RefusedOnText,
      "column f"},
-    {"FloatKeylessDistinct", "f FLOAT, txt VARCHAR(20)", "InnoDB", "(123456.7, 'a'), (7.25, 'a'), (-0.1, 'a')",
-     "SELECT f, txt FROM t ORDER BY f DESC", "WHERE f = CAST(123456.7 AS FLOAT)", TOutcome::Written, ""},
-    {"FloatWithDecimalsKeyless", "f FLOAT(7,2), txt VARCHAR(20)", "InnoDB", "(12345.67, 'a'), (12345.68, 'a')",
-     "SELECT f, txt FROM t ORDER BY f", "WHERE f = CAST(12345.67 AS FLOAT)", TOutcome::Written, ""},
-    {"DoubleKeyless", "d DOUBLE, txt VARCHAR(20)", "InnoDB",
-     "(2.5e0, 'a'), (123456.7e0, 'a'), (1e-300, 'a')", "SELECT d, txt FROM t ORDER BY d DESC",
-     "WHERE d = 123456.7", TOutcome::Written, ""},
+    {"FloatKeylessDistinct", "f FLOAT, txt VARCHAR(20)", "InnoDB",
+     "(123456.7, 'a'), (7.25, 'a'), (-0.1, 'a')", "SELECT f, txt FROM t ORDER BY f DESC",
+     "WHERE f = CAST(123456.7 AS FLOAT)", TOutcome::Written, ""},
+    {"FloatWithDecimalsKeyless", "f FLOAT(7,2), txt VARCHAR(20)", "InnoDB",
+     "(12345.67, 'a'), (12345.68, 'a')", "SELECT f, txt FROM t ORDER BY f",
+     "WHERE f = CAST(12345.67 AS FLOAT)", TOutcome::Written, ""},
+    {"DoubleKeyless", "d DOUBLE, txt VARCHAR(20)", "InnoDB", "(2.5e0, 'a'), (123456.7e0, 'a'), (1e-300, 'a')",
+     "SELECT d, txt FROM t ORDER BY d DESC", "WHERE d = 123456.7", TOutcome::Written, ""},
     {"DoubleKeylessNearest", "d DOUBLE, txt VARCHAR(20)", "InnoDB", "(0.1e0 + 0.2e0, 'a'), (0.3e0, 'a')",
      "SELECT d, txt FROM t ORDER BY d DESC", "WHERE d = 0.1e0 + 0.2e0", TOutcome::Written, ""},
     {"PartialZeroDateBesideTheZeroDate", "d DATE NOT NULL, txt VARCHAR(20)", "InnoDB",
@@ -78,7 +80,8 @@ const TCase Cases[] = {
      "column f"},
     {"MyISAMStampPastTheMillisecond", "d DATETIME(6), txt VARCHAR(20)", "MyISAM",
      "('2024-01-01 10:00:00.000100', 'a'), ('2024-01-01 10:00:00.000200', 'a')",
-     "SELECT d, txt FROM t ORDER BY d", "WHERE d = '2024-01-01 10:00:00.000100'", TOutcome::Refused, "column d"},
+     "SELECT d, txt FROM t ORDER BY d", "WHERE d = '2024-01-01 10:00:00.000100'", TOutcome::Refused,
+     "column d"},
     {"MyISAMKey", "id INT PRIMARY KEY, txt VARCHAR(20)", "MyISAM", "(1, 'a'), (2, 'a')",
      "SELECT id, txt FROM t ORDER BY id", "WHERE id = 1", TOutcome::Written, ""},
     {"InnoDBEqualRows", "n INT, txt VARCHAR(20)", "InnoDB", "(1, 'a'), (1, 'a')", "SELECT n, txt FROM t",
@@ -112,12 +115,13 @@ class MySqlExactRowTest : public PrivateDatabaseTest, public ::testing::WithPara
   std::string ContentOf(const std::string& Table) {
     std::string Columns;
     Ref<IZStatement> S = Plain->CreateStatement();
-    Ref<IZResultSet> RS = S->ExecuteQuery(
-        U16("SELECT CASE WHEN DATA_TYPE = 'float' THEN CONCAT('CAST(', COLUMN_NAME, ' AS DOUBLE)') ELSE "
-            "CONCAT('CAST(', COLUMN_NAME, ' AS CHAR)') END FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-            "DATABASE() AND TABLE_NAME = '" +
-            Table + "' ORDER BY ORDINAL_POSITION"));
-    while (RS->Next()) Columns += (Columns.empty() ? "COALESCE(" : ", COALESCE(") + U8(RS->GetString(1)) + ", '<null>')";
+    Ref<IZResultSet> RS = S->ExecuteQuery(U16(
+        "SELECT CASE WHEN DATA_TYPE = 'float' THEN CONCAT('CAST(', COLUMN_NAME, ' AS DOUBLE)') ELSE "
+        "CONCAT('CAST(', COLUMN_NAME, ' AS CHAR)') END FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+        "DATABASE() AND TABLE_NAME = '" +
+        Table + "' ORDER BY ORDINAL_POSITION"));
+    while (RS->Next())
+      Columns += (Columns.empty() ? "COALESCE(" : ", COALESCE(") + U8(RS->GetString(1)) + ", '<null>')";
     S->Close();
     char SQL[1024];
     std::snprintf(SQL, sizeof SQL, Content, Columns.c_str(), Table.c_str());
@@ -195,9 +199,8 @@ TEST_P(MySqlExactRowTest, AFloatReadsAsTheServerHandsItOver) {
   Ref<IZPreparedStatement> Statement = Plain->PrepareStatementWithParams(u"SELECT f FROM floats", &Info);
   Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
   ASSERT_TRUE(RS->Next());
-  const std::string Expected =
-      Scalar(OnText() ? "SELECT CAST(CAST(CONCAT(f) AS FLOAT) AS DOUBLE) FROM floats"
-                      : "SELECT CAST(f AS DOUBLE) FROM floats");
+  const std::string Expected = Scalar(OnText() ? "SELECT CAST(CAST(CONCAT(f) AS FLOAT) AS DOUBLE) FROM floats"
+                                               : "SELECT CAST(f AS DOUBLE) FROM floats");
   EXPECT_EQ(static_cast<double>(RS->GetFloat(1)), std::stod(Expected));
   RS->Close();
   Statement->Close();
@@ -206,8 +209,7 @@ TEST_P(MySqlExactRowTest, AFloatReadsAsTheServerHandsItOver) {
 // A date with a zero year, month or day is no NULL: its read raises, giving
 // the server's text of it, and the row stays in the result.
 TEST_P(MySqlExactRowTest, APartialZeroDateIsNoNull) {
-  Exec(Plain,
-       "CREATE TABLE zeros (n INT, d DATE NOT NULL, t DATETIME NULL)");
+  Exec(Plain, "CREATE TABLE zeros (n INT, d DATE NOT NULL, t DATETIME NULL)");
   Exec(Plain,
        "INSERT INTO zeros VALUES (1, '2024-01-00', '2024-00-00 10:11:12'), (2, '0000-03-04', '0000-00-00 "
        "00:00:01'), (3, '2024-02-03', NULL)");
@@ -246,6 +248,35 @@ TEST_P(MySqlExactRowTest, APartialZeroDateIsNoNull) {
     RS->Close();
     Statement->Close();
   }
+}
+
+// What the server says of a table's engine and columns is asked once per
+// table, and asked again once the metadata cache is cleared.
+TEST_P(MySqlExactRowTest, TheTableStorageIsKeptUntilTheCacheIsCleared) {
+  Exec(Plain, "CREATE TABLE kept (a INT, b INT) ENGINE=MyISAM");
+  auto* Metadata = dynamic_cast<IZMySQLDatabaseMetadata*>(Plain->GetMetadata().get());
+  ASSERT_NE(Metadata, nullptr);
+  const auto ServerSays = [&] {
+    return Scalar(
+               "SELECT e.TRANSACTIONS FROM information_schema.TABLES t JOIN information_schema.ENGINES e ON "
+               "e.ENGINE = t.ENGINE WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = 'kept'") +
+           "/" +
+           Scalar(
+               "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+               "TABLE_NAME = "
+               "'kept'");
+  };
+  const auto DriverSays = [&] {
+    const TZMySQLTableStorage Storage = Metadata->GetTableStorage(u"", u"kept");
+    return std::string(Storage.TakesBack ? "YES" : "NO") + "/" + std::to_string(Storage.ColumnCount);
+  };
+  const std::string Before = ServerSays();
+  EXPECT_EQ(DriverSays(), Before);
+  Exec(Plain, "ALTER TABLE kept ENGINE=InnoDB, ADD c INT");
+  EXPECT_NE(ServerSays(), Before);
+  EXPECT_EQ(DriverSays(), Before);
+  Metadata->ClearCache();
+  EXPECT_EQ(DriverSays(), ServerSays());
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, MySqlExactRowTest, ::testing::Values("", "preferprepared=true"),
