@@ -172,8 +172,9 @@ Ref<IZCallableStatement> CreateMySQLCallableStatement(TZMySQLConnection* Connect
 
 Ref<IZCachedResolver> CreateMySQLCachedResolver(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle,
                                                 const Ref<IZStatement>& Statement,
-                                                const Ref<IZResultSetMetadata>& Metadata) {
-  return MakeRef<TZMySQLCachedResolver>(PlainDriver, Handle, Statement, Metadata);
+                                                const Ref<IZResultSetMetadata>& Metadata,
+                                                bool FloatsReadExactly) {
+  return MakeRef<TZMySQLCachedResolver>(PlainDriver, Handle, Statement, Metadata, FloatsReadExactly);
 }
 
 // ---------------------------------------------------------------------------

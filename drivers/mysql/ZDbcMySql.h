@@ -137,10 +137,12 @@ class TZMySQLConnection : public TZAbstractConnection,
 };
 
 // The resolver that writes the edits of a text or prepared result set back
-// to its table.
+// to its table; FloatsReadExactly for the binary protocol's rows (the text
+// protocol prints a FLOAT with six digits).
 Ref<IZCachedResolver> CreateMySQLCachedResolver(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle,
                                                 const Ref<IZStatement>& Statement,
-                                                const Ref<IZResultSetMetadata>& Metadata);
+                                                const Ref<IZResultSetMetadata>& Metadata,
+                                                bool FloatsReadExactly);
 
 // Creates the process's MySQL driver and registers it with the driver
 // manager (once); the program and the tests call it at start-up.

@@ -494,7 +494,41 @@ void TZMySQLDatabaseMetadata::SetMySQL_FieldType_Bit_1_IsBoolean(bool Value) {
 
 void TZMySQLDatabaseMetadata::ClearCache() {
   FBoolCachedResultSets.clear();
+  FTableStorages.clear();
   TZAbstractDatabaseMetadata::ClearCache();
+}
+
+// A table may have been altered whatever the key names.
+void TZMySQLDatabaseMetadata::ClearCache(const UnicodeString& Key) {
+  FTableStorages.clear();
+  TZAbstractDatabaseMetadata::ClearCache(Key);
+}
+
+TZMySQLTableStorage TZMySQLDatabaseMetadata::GetTableStorage(const UnicodeString& Catalog,
+                                                             const UnicodeString& Table) {
+  CheckTableGiven(Table);
+  UnicodeString LCatalog, LTable;
+  GetCatalogAndNamePattern(Catalog, UnicodeString(), Table, LCatalog, LTable);
+  const auto Key = std::make_pair(LCatalog, LTable);
+  if (const auto It = FTableStorages.find(Key); It != FTableStorages.end()) return It->second;
+  TZMySQLTableStorage Result;
+  {
+    TQuery Query(*this,
+                 u"SELECT COALESCE(e.TRANSACTIONS = 'YES', 0), (SELECT COUNT(*) FROM "
+                 u"information_schema.COLUMNS c WHERE c.TABLE_SCHEMA = t.TABLE_SCHEMA AND "
+                 u"c.TABLE_NAME = t.TABLE_NAME) FROM information_schema.TABLES t LEFT JOIN "
+                 u"information_schema.ENGINES e ON e.ENGINE = t.ENGINE WHERE " +
+                     NameEquals(u"t.TABLE_SCHEMA", LCatalog) + u" AND " +
+                     NameEquals(u"t.TABLE_NAME", LTable));
+    if (Query.Next()) {
+      Result.TakesBack = Query.Int(1) != 0;
+      Result.ColumnCount = Query.Int(2);
+    }
+    while (Query.Next()) {
+    }
+  }
+  FTableStorages.emplace(Key, Result);
+  return Result;
 }
 
 void TZMySQLDatabaseMetadata::DetectServerType() {

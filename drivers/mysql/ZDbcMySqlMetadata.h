@@ -3,6 +3,8 @@
 // and INFORMATION_SCHEMA, including stored routines and their parameters.
 #pragma once
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "src/dbc/ZDbcMetadata.h"
@@ -10,6 +12,15 @@
 namespace tmx {
 
 class TZAbstractConnection;
+
+// What the server tells of a table's storage: whether its engine can take a
+// statement back (InnoDB can; MyISAM, Aria and the other engines without
+// transactions cannot, nor can a view, whose engine the server does not
+// name), and how many columns it has.
+struct TZMySQLTableStorage {
+  bool TakesBack = false;
+  int ColumnCount = 0;
+};
 
 // What the connection tells its metadata when it opens.
 class IZMySQLDatabaseMetadata : public virtual IZDatabaseMetadata {
@@ -19,6 +30,9 @@ class IZMySQLDatabaseMetadata : public virtual IZDatabaseMetadata {
   // Column answers that depend on the BIT(1) setting are dropped when it changes.
   virtual void SetMySQL_FieldType_Bit_1_IsBoolean(bool Value) = 0;
   virtual void SetDataBaseName(const UnicodeString& Value) = 0;
+  // Asked of INFORMATION_SCHEMA once per table (the current database when
+  // Catalog is empty) until the cache is cleared.
+  virtual TZMySQLTableStorage GetTableStorage(const UnicodeString& Catalog, const UnicodeString& Table) = 0;
 };
 
 class TZMySQLDatabaseInfo : public TZAbstractDatabaseInfo {
@@ -109,8 +123,9 @@ class TZMySQLDatabaseMetadata : public TZAbstractDatabaseMetadata, public virtua
 
   void SetMySQL_FieldType_Bit_1_IsBoolean(bool Value) override;
   void SetDataBaseName(const UnicodeString& Value) override { FDatabase = Value; }
+  TZMySQLTableStorage GetTableStorage(const UnicodeString& Catalog, const UnicodeString& Table) override;
   void ClearCache() override;
-  using TZAbstractDatabaseMetadata::ClearCache;
+  void ClearCache(const UnicodeString& Key) override;
   // Strips identifier quotes only: table names compare as the server's
   // lower_case_table_names says, which a client-side case change would break.
   UnicodeString NormalizePatternCase(const UnicodeString& Pattern) override;
@@ -205,6 +220,7 @@ class TZMySQLDatabaseMetadata : public TZAbstractDatabaseMetadata, public virtua
   bool FIsMariaDB = false;
   bool FIsMySQL = false;
   bool FKnowServerType = false;
+  std::map<std::pair<UnicodeString, UnicodeString>, TZMySQLTableStorage> FTableStorages;
 };
 
 }  // namespace tmx

@@ -542,8 +542,9 @@ TDateTime TZAbstractMySQLPreparedResultSet::TimeRecordValue(const MYSQL_TIME& T,
   TDateTime Date = 0;
   if (WithDate &&
       !TryEncodeDate(static_cast<int>(T.year), static_cast<int>(T.month), static_cast<int>(T.day), Date)) {
-    // An impossible date (a zero month or day) reads as NULL, as the text
-    // protocol reads it.
+    // An impossible date that is no date of the column (the year 0 of a
+    // YEAR read as a date) reads as NULL; a column's zero dates raised
+    // before (CheckDateRecordHeld).
     LastWasNull = true;
     return 0;
   }
@@ -567,6 +568,22 @@ TDateTime TZAbstractMySQLPreparedResultSet::YearStart(const TDOBindRecord2& R) {
   return TimeRecordValue(Time, true, false);
 }
 
+// The record's date as the server writes it, for the zero date and a date
+// with a zero year, month or day (no date-time holds either).
+void TZAbstractMySQLPreparedResultSet::CheckDateRecordHeld(const TDOBindRecord2& R, const MYSQL_TIME& T,
+                                                           int ColumnIndex) {
+  if (T.year != 0 && T.month != 0 && T.day != 0) return;
+  char Text[40];
+  int Len = std::snprintf(Text, sizeof Text, "%04u-%02u-%02u", T.year, T.month, T.day);
+  if (R.buffer_type != MYSQL_TYPE_DATE && R.buffer_type != MYSQL_TYPE_NEWDATE) {
+    Len += std::snprintf(Text + Len, sizeof Text - static_cast<std::size_t>(Len), " %02u:%02u:%02u", T.hour,
+                         T.minute, T.second);
+    if (T.second_part != 0)
+      Len += std::snprintf(Text + Len, sizeof Text - static_cast<std::size_t>(Len), ".%06lu", T.second_part);
+  }
+  CheckMySQLDateTextHeld(Text, static_cast<std::size_t>(Len), ColumnIndex);
+}
+
 TDateTime TZAbstractMySQLPreparedResultSet::TextDateValue(int ColumnIndex, int Kind) {
   const TDOBindRecord2& R = Column(ColumnIndex);
   const char* P = nullptr;
@@ -576,6 +593,7 @@ TDateTime TZAbstractMySQLPreparedResultSet::TextDateValue(int ColumnIndex, int K
   bool Failed = false;
   TDateTime Result = 0;
   const bool IsTime = Len > 2 && P[2] == ':';
+  if (Kind != 1) CheckMySQLDateTextHeld(P, Len, ColumnIndex);
   if (Kind == 0) {  // date
     Result = Len == static_cast<std::size_t>(Formats.DateFormatLen)
                  ? RawSQLDateToDateTime(P, Len, Formats, Failed)
@@ -608,9 +626,7 @@ TDateTime TZAbstractMySQLPreparedResultSet::DateTimeOf(int ColumnIndex, bool Wit
   switch (KindOf(R)) {
     case TValueKind::Time: {
       const MYSQL_TIME& Record = TimeOf(R);
-      if (WithDate && R.buffer_type != MYSQL_TYPE_TIME && Record.year == 0 && Record.month == 0 && Record.day == 0 &&
-          Record.hour == 0 && Record.minute == 0 && Record.second == 0 && Record.second_part == 0)
-        RaiseMySQLZeroDate(ColumnIndex);
+      if (WithDate && R.buffer_type != MYSQL_TYPE_TIME) CheckDateRecordHeld(R, Record, ColumnIndex);
       // A part the column does not hold reads as 0.
       const bool HasDate = R.buffer_type != MYSQL_TYPE_TIME;
       const bool HasTime = R.buffer_type != MYSQL_TYPE_DATE && R.buffer_type != MYSQL_TYPE_NEWDATE;

@@ -78,6 +78,8 @@ class TZAbstractMySQLPreparedResultSet : public TZAbstractResultSet {
   TDateTime YearStart(const TDOBindRecord2& R);
   // A text column read as a date (Kind 0), time (1) or timestamp (2).
   TDateTime TextDateValue(int ColumnIndex, int Kind);
+  // Raises for the zero date and a date with a zero year, month or day.
+  static void CheckDateRecordHeld(const TDOBindRecord2& R, const MYSQL_TIME& T, int ColumnIndex);
   [[noreturn]] void RaiseConversionError(int ColumnIndex, TZSQLType Type);
   void CheckFetchError();
   bool IsFetched(int Status) const { return Status == 0 || Status == MYSQL_DATA_TRUNCATED; }

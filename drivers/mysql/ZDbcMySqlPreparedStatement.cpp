@@ -771,7 +771,7 @@ Ref<IZResultSet> TZMySQLPreparedStatement::CreateResultSet(const UnicodeString& 
     Ref<IZCachedResolver> Resolver;
     if (Updatable)
       Resolver = CreateMySQLCachedResolver(FPlainDriver.get(), fMySQL, Ref<IZStatement>(this),
-                                           Native->GetMetaData());
+                                           Native->GetMetaData(), true);
     auto Cached = MakeRef<TZCachedResultSet>(Native->ColumnsInfo(), Result, SQL, Resolver, FConSettings);
     if (FUseResult) {
       Cached->Last();

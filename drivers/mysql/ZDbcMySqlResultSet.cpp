@@ -296,7 +296,7 @@ TDateTime TZAbstractMySQLResultSet::GetDate(int ColumnIndex) {
   std::size_t Len;
   const char* P = Value(ColumnIndex, Len);
   if (P == nullptr) return 0;
-  if (IsMySQLZeroDateText(P, Len)) RaiseMySQLZeroDate(ColumnIndex);
+  CheckMySQLDateTextHeld(P, Len, ColumnIndex);
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
   TDateTime Result;
@@ -334,7 +334,7 @@ TDateTime TZAbstractMySQLResultSet::GetTimestamp(int ColumnIndex) {
   if (P == nullptr) return 0;
   TDateTime Result = 0;
   if (ReadDuration(ColumnIndex, P, Len, Result)) return Result;
-  if (IsMySQLZeroDateText(P, Len)) RaiseMySQLZeroDate(ColumnIndex);
+  CheckMySQLDateTextHeld(P, Len, ColumnIndex);
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
   if (Len > 2 && P[2] == ':')

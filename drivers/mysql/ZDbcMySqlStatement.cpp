@@ -97,7 +97,7 @@ Ref<IZResultSet> TZMySQLEmulatedPreparedStatement::CreateResultSet(const Unicode
   if (GetResultSetConcurrency() == rcUpdatable || (GetResultSetType() == rtScrollInsensitive && FUseResult)) {
     Ref<IZCachedResolver> Resolver;
     if (GetResultSetConcurrency() == rcUpdatable)
-      Resolver = CreateMySQLCachedResolver(FPlainDriver.get(), Handle(), Self, Native->GetMetaData());
+      Resolver = CreateMySQLCachedResolver(FPlainDriver.get(), Handle(), Self, Native->GetMetaData(), false);
     auto* NativeSet = dynamic_cast<TZAbstractResultSet*>(Native.get());
     Ref<TZCachedResultSet> Cached =
         MakeRef<TZCachedResultSet>(NativeSet->ColumnsInfo(), Native, SQL, Resolver, FConSettings);

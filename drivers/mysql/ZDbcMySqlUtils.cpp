@@ -602,6 +602,28 @@ bool IsMySQLZeroDateText(const char* P, std::size_t Len) {
          std::string_view(P + 10, Len - 10).find_first_not_of(" 0:.") == std::string_view::npos;
 }
 
+bool IsMySQLPartialZeroDateText(const char* P, std::size_t Len) {
+  if (Len < 10 || P[4] != '-' || P[7] != '-' || IsMySQLZeroDateText(P, Len)) return false;
+  for (const int I : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (P[I] < '0' || P[I] > '9') return false;
+  const auto Zero = [&](int From, int Count) {
+    return std::string_view(P + From, static_cast<std::size_t>(Count)).find_first_not_of('0') ==
+           std::string_view::npos;
+  };
+  return Zero(0, 4) || Zero(5, 2) || Zero(8, 2);
+}
+
+void RaiseMySQLPartialZeroDate(int ColumnIndex, const char* P, std::size_t Len) {
+  throw EZValueNotHeld("Value '" + std::string(P, Len) + "' of column " + std::to_string(ColumnIndex) +
+                       " is a date with a zero year, month or day, which no date-time holds; select it as "
+                       "text to read it");
+}
+
+void CheckMySQLDateTextHeld(const char* P, std::size_t Len, int ColumnIndex) {
+  if (IsMySQLZeroDateText(P, Len)) RaiseMySQLZeroDate(ColumnIndex);
+  if (IsMySQLPartialZeroDateText(P, Len)) RaiseMySQLPartialZeroDate(ColumnIndex, P, Len);
+}
+
 void RaiseMySQLZeroDate(int ColumnIndex) {
   throw EZValueNotHeld("Value '0000-00-00' of column " + std::to_string(ColumnIndex) +
                            " is the zero date, which no date-time holds; select it as text to read it",

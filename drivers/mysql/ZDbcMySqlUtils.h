@@ -107,6 +107,16 @@ bool IsMySQLZeroDateText(const char* P, std::size_t Len);
 // date-time holds.
 inline constexpr double MySQLZeroDateKeptDays = -693594;
 [[noreturn]] void RaiseMySQLZeroDate(int ColumnIndex);
+// A date with a zero year, month or day but not all three ("2024-01-00",
+// "2024-00-00 10:00:00", "0000-00-00 10:00:00"), which MariaDB keeps under
+// its default sql_mode: no date-time holds it and it is no NULL, so its read
+// raises EZValueNotHeld with the server's text of it (a row holding it is
+// found by its primary key, or not written back).
+bool IsMySQLPartialZeroDateText(const char* P, std::size_t Len);
+[[noreturn]] void RaiseMySQLPartialZeroDate(int ColumnIndex, const char* P, std::size_t Len);
+// Raises for the zero date and for a partial zero date; returns for any
+// other text.
+void CheckMySQLDateTextHeld(const char* P, std::size_t Len, int ColumnIndex);
 
 std::uint16_t ReverseWordBytes(const void* Src);
 std::uint32_t ReverseLongWordBytes(const void* Src, unsigned Len);

@@ -282,7 +282,8 @@ UnicodeString TZGenericCachedResolver::FormWhereClause(TZResolverParameters& Col
   // stay out only beside the whole primary key, each key column compared
   // for equality.
   std::vector<const TZResolverParameter*> Unfound;
-  std::vector<int> Inexact;
+  std::vector<int>& Inexact = FInexactWhereColumns;
+  Inexact.clear();
   for (const TZResolverParameter& W : FWhereColumns) {
     if (W.ColumnName.empty()) continue;
     const UnicodeString Name = FIdentifierConvertor->Quote(W.ColumnName);
@@ -310,7 +311,12 @@ UnicodeString TZGenericCachedResolver::FormWhereClause(TZResolverParameters& Col
       FWhereIsUnique = false;
       Inexact.push_back(W.ColumnIndex);
     } else {
-      Add(Name + u"=?");
+      bool Exact = true;
+      Add(FormValueCondition(W, Name, Exact));
+      if (!Exact) {
+        FWhereIsUnique = false;
+        Inexact.push_back(W.ColumnIndex);
+      }
       ++Pos;
     }
   }
@@ -353,6 +359,12 @@ void TZGenericCachedResolver::RaiseValueNotComparable(const UnicodeString& Colum
 UnicodeString TZGenericCachedResolver::FormNotHeldCondition(const TZResolverParameter&, const UnicodeString&,
                                                             TZRowAccessor*) {
   return UnicodeString();
+}
+
+UnicodeString TZGenericCachedResolver::FormValueCondition(const TZResolverParameter&,
+                                                          const UnicodeString& QuotedName, bool& Exact) {
+  Exact = true;
+  return QuotedName + u"=?";
 }
 
 UnicodeString TZGenericCachedResolver::FormNullCondition(const TZResolverParameter&,

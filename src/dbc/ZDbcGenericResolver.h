@@ -79,6 +79,12 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   // Finds the row by every where column (none is ever left out); raises,
   // naming the column, when a value cannot be compared exactly.
   virtual UnicodeString FormWhereClause(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor);
+  // The condition of a where column by its old value, with one parameter
+  // bound to that value: "name=?". Exact false where the value was read
+  // inexactly, so that the condition may find other rows as well (the
+  // statement then runs where it can be taken back, or is refused).
+  virtual UnicodeString FormValueCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName,
+                                           bool& Exact);
   // The condition of a where column whose old value is NULL.
   virtual UnicodeString FormNullCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName);
   // The condition that finds a value the row does not hold (see
@@ -154,6 +160,10 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   // The last WHERE formed compares the whole primary key for equality, so
   // its statement reaches one row at most.
   bool FWhereIsUnique = false;
+  // The columns the last WHERE formed compares otherwise than by equality
+  // with a value the row holds exactly (a NULL, a range, a value read
+  // inexactly).
+  std::vector<int> FInexactWhereColumns;
   TZResolverParameters FPrimaryKey;
   bool FPrimaryKeyKnown = false;
   bool FCalcDefaults = true;
