@@ -625,8 +625,7 @@ class StatefulTest : public ServerTest {
       V.M = RandomM(R);
       if (HasX()) V.X = UnheldRow ? Odd[static_cast<std::size_t>(OddIndex)].second : XLiteral(RandomXIndex(R));
       if (Shape == TStatefulShape::NoKey) V.Logged = Dialect().FineMoment(I);
-      for (const std::string& Name : {Table, Table + "_view", Table + "_want"})
-        MustExec("INSERT INTO " + Name + " VALUES (" + ValuesOf(V) + ")");
+      MustExec("INSERT INTO " + Table + " VALUES (" + ValuesOf(V) + ")");
     }
     // Two rows equal in every column.
     TwinsEqual = Shape == TStatefulShape::NoKey && Walks("rows equal in every column");
@@ -639,10 +638,11 @@ class StatefulTest : public ServerTest {
       V.M = RandomM(R);
       if (HasX()) V.X = XLiteral(RandomXIndex(R));
       V.Logged = Dialect().FineMoment(1);
-      for (int Twice = 0; Twice < 2; ++Twice)
-        for (const std::string& Name : {Table, Table + "_view", Table + "_want"})
-          MustExec("INSERT INTO " + Name + " VALUES (" + ValuesOf(V) + ")");
+      for (int Twice = 0; Twice < 2; ++Twice) MustExec("INSERT INTO " + Table + " VALUES (" + ValuesOf(V) + ")");
     }
+    // The model's tables begin as the table.
+    for (const std::string& Name : {Table + "_view", Table + "_want"})
+      MustExec("INSERT INTO " + Name + " SELECT * FROM " + Table);
     for (int I = 1; I <= kDetails; ++I)
       MustExec("INSERT INTO " + Table + "_det VALUES (" + std::to_string(I) + ", " +
                (I % 7 == 0 ? std::string("NULL") : std::to_string(static_cast<int>(diff::Pick(R, 21)) - 5)) + ")");
