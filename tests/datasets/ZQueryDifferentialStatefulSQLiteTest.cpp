@@ -45,6 +45,10 @@ class SQLiteStatefulDialect : public TStatefulDialect {
   }
   std::string UnheldKind() const override { return "money past the currency's range"; }
   std::string LengthOf(const std::string& C) const override { return "length(" + C + ")"; }
+  // SQLite's LIKE ignores the case of ASCII letters; GLOB does not.
+  std::string PrefixOf(const std::string& C, const std::string& Prefix) const override {
+    return C + " GLOB '" + Prefix + "*'";
+  }
   std::string DecimalType() const override { return "NUMERIC(12,2)"; }
   std::string KeyType() const override { return "MONEY"; }
   std::string HeldKey(int I) const override {
