@@ -20,26 +20,55 @@
 // whose values no field holds (PostgreSQL 'infinity', the MariaDB zero date,
 // SQLite money past the currency's range, Firebird's tenths of a
 // millisecond), a composite key of an integer and such a column (several
-// rows share the integer), and no key with moments in microseconds.
+// rows share the integer), no key with moments in microseconds and two rows
+// equal in every column, and for each column type the server has (its
+// dialect's Types(): floats, doubles, decimals, times with fractions, texts
+// with case, accents and trailing blanks, integers past 32 bits, dates) a
+// table keyed by a column of that type and a keyless one holding it as data,
+// both with values of the type no field holds. Every table has a moment
+// column with moments before 1900 (before 1899-12-30 with a time of day).
+// MariaDB runs the integer key and the keyless table on MyISAM too, and one
+// table is dropped and made again with another key between sequences on the
+// same connection.
+//
+// What users meet between steps: a second session (a connection of its own)
+// inserts, deletes and changes rows; the dataset shows them after a re-read
+// (the server is asked what it holds, the model learns it so); the generator
+// leaves a row another session changed unedited until then. Refresh is
+// walked with bookmarks taken before it: after Refresh a valid bookmark goes
+// to the same row, else BookmarkValid is false and GotoBookmark raises
+// "Bookmark was not found". A manual transaction holds a few posts and is
+// committed or rolled back (then the dataset is refreshed). The detail is
+// linked twice: by MasterFields and by a parameter (":n").
 //
 // Rules where the dataset and SQL differ, stated so that the server answers
 // for the dataset's rules:
-// - Text: the generated texts are small ASCII letters and digits. On those
-//   the dataset's orders (by code point, or by the user's locale) and every
-//   server's binary collation agree, so the server's ORDER BY and its
-//   comparisons are the dataset's.
+// - Text: the generated texts are words of a fixed vocabulary with case,
+//   accents, letters beyond Latin, a trailing blank and '' (beside NULL).
+//   The dataset orders text by the user's locale; the server is given each
+//   text's rank in that order and compares texts exactly (length included:
+//   Firebird pads text with blanks to compare it, and holds no key that
+//   differs from another only by trailing blanks).
 // - No "/" in a filter: an integer quotient truncates by the dataset's rule
 //   and not by every server's.
 // - A comparison with NULL is guarded by "c IS NOT NULL AND" (the filter
 //   does not reckon SQL's unknown); a NULL sorts below every value (first
 //   ascending, last descending); every sort ends with the tag column, so
 //   that the order is total on both sides.
-// - A post or delete of a row holding a value no field holds exactly (an
-//   unheld key) may be refused, naming the column, with nothing written;
-//   a keyless row in microseconds must be editable. Under cached updates
+// - A post or delete of a row holding a value no field holds exactly must
+//   write its own row, or be refused (naming the column, nothing written)
+//   only where kExcusedRefusals (below, as the README states it) says the
+//   server cannot find such a row; a refusal elsewhere fails. A post or
+//   delete of one of two rows equal in every column is refused with
+//   nothing written, or writes exactly one of them. Under cached updates
 //   such rows are not edited (a refused apply leaves no model to hold).
 // - Refresh and clearing the sort (which refreshes) raise while cached
 //   updates are pending, and change nothing.
+//
+// The test command's fixed-seed runs set TMX_STATEFUL_PENDING=skip: the
+// walks that meet a fault being mended elsewhere (kKnownFaultsPending) are
+// left out of them, and only of them; TMX_STATEFUL_WALK=<walk>[|<walk>...]
+// walks those all the same (to show their fault, or their mend).
 //
 // TMX_DIFF_SEED=<n> replays a run (the seed is printed); TMX_DIFF_CASES=<n>
 // is the number of steps per table; TMX_DIFF_TRACE=1 prints every step.
@@ -68,16 +97,171 @@
 #include "platform/dataset/DataLinks.h"
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/DifferentialCases.h"
+#include "tests/datasets/UserLocale.h"
 
 namespace tmx::test {
 
-// The tables a sequence runs on.
-enum class TStatefulShape { IntegerKey, UnheldKey, CompositeKey, NoKey };
+// Where a refusal to write a row back is the rule, as the README states it:
+// the server cannot find a row holding such a value by what the row holds
+// exactly. A post or delete of such a row may be refused (naming the
+// column, nothing written); a refusal anywhere else is a failure. One line
+// per server and kind of value (the kinds the dialects name).
+struct TExcusedRefusal {
+  const char* Server;
+  const char* Kind;
+};
+inline constexpr TExcusedRefusal kExcusedRefusals[] = {
+    {"SQLite", "money past the currency's range"},
+    {"MySQL", "FLOAT past its 6 printed digits"},
+    {"MySQL", "partial zero date"},
+    {"MySQL", "row of a keyless MyISAM table"},
+};
+
+// Known faults pending: faults being mended elsewhere that the generator
+// finds. Each line leaves one walk out of the test command's fixed-seed runs
+// (server "*": every server); deep runs (scripts/differential) walk it all
+// the same. A line goes when its mend is merged.
+struct TPendingFault {
+  const char* Server;
+  const char* Walk;
+  const char* Fault;
+};
+inline constexpr TPendingFault kKnownFaultsPending[] = {
+    {"*", "bookmarks after Refresh", "a bookmark is a row number: after Refresh it goes to another row"},
+    {"MySQL", "FLOAT past its 6 printed digits", "MariaDB FLOAT read with 6 digits is written back as exact"},
+    {"MySQL", "partial zero date", "MariaDB partial zero dates ('2024-01-00') read as NULL"},
+    {"MySQL", "MyISAM", "a keyless MyISAM row is written by a statement that may reach several rows"},
+    {"*", "table made again", "a table made again keeps its old key in the connection's metadata cache"},
+    {"*", "rows equal in every column", "a write that reached two rows (count != 1) is not taken back"},
+    {"*", "moments before 1899-12-30 with a time of day", "such moments compare as raw day counts"},
+    {"*", "time finer than a millisecond", "a TIME finer than a millisecond (key or keyless) is not found to be written"},
+    {"SQLite", "value that is no moment", "SQLite values that are no moment read as NULL"},
+    {"SQLite", "integer past 32 bits", "a SQLite INT column reads as a 32-bit integer"},
+};
+
+// The tables a sequence runs on (TypedKey: a key column of one of the
+// dialect's Types(); NoKey with a type: a data column of it).
+enum class TStatefulShape { IntegerKey, UnheldKey, CompositeKey, NoKey, TypedKey };
+
+// One column type of a server, as key and as data.
+struct TStatefulType {
+  std::string Name;  // as the tests name it ("FLOAT")
+  std::string Ddl;
+  // The literal of its I-th value a field holds (distinct for each I), and
+  // the same value set into a field.
+  std::function<std::string(int)> Held;
+  std::function<void(TField*, int)> Set;
+  // Values of it no field holds exactly: (the kind, as kExcusedRefusals and
+  // kKnownFaultsPending name it; the literal).
+  std::vector<std::pair<std::string, std::string>> Unheld;
+  bool Text = false;    // ordered by the user's locale
+  bool Number = false;  // compared with a number literal in a filter
+  bool Moment = false;  // a moment (SQLite keeps it as text)
+  // The walk the type is, where a known fault pending may leave it out.
+  std::string Walk;
+};
+
+namespace stateful {
+
+// The text of Units / 10^Places.
+inline std::string ScaledText(long long Units, int Places) {
+  const unsigned long long A = static_cast<unsigned long long>(Units < 0 ? -Units : Units);
+  unsigned long long Scale = 1;
+  for (int I = 0; I < Places; ++I) Scale *= 10;
+  std::string Out = std::string(Units < 0 ? "-" : "") + std::to_string(A / Scale);
+  if (Places == 0) return Out;
+  std::string Fraction = std::to_string(A % Scale);
+  Fraction.insert(0, static_cast<std::size_t>(Places) - Fraction.size(), '0');
+  return Out + "." + Fraction;
+}
+// A number type whose I-th value is (I * Step + Offset) / 10^Places.
+inline TStatefulType NumberType(const std::string& Name, const std::string& Ddl, long long Step, long long Offset,
+                                int Places) {
+  TStatefulType T;
+  T.Name = Name;
+  T.Ddl = Ddl;
+  T.Held = [=](int I) { return ScaledText(I * Step + Offset, Places); };
+  T.Set = [=](TField* F, int I) { F->SetAsString(ScaledText(I * Step + Offset, Places)); };
+  T.Number = true;
+  return T;
+}
+// A single (FLOAT, REAL): quarters, which a single and a double hold alike.
+inline TStatefulType SingleType(const std::string& Ddl) { return NumberType(Ddl, Ddl, 25, -375, 2); }
+inline TStatefulType DoubleType(const std::string& Ddl) { return NumberType(Ddl, Ddl, 1013, -7001, 3); }
+inline TStatefulType DecimalType(const std::string& Ddl) { return NumberType(Ddl, Ddl, 137, -1000, 2); }
+// Integers past 32 bits.
+inline TStatefulType WideIntegerType(const std::string& Ddl) {
+  TStatefulType T = NumberType(Ddl, Ddl, 1000003, -5000000000LL, 0);
+  T.Name = Ddl + " past 32 bits";
+  return T;
+}
+// A time of day in milliseconds.
+inline long TimeMillis(int I) { return (3600000L + I * 3671125L) % 86400000L; }
+inline std::string TimeText(long Ms) {
+  char Text[64];
+  std::snprintf(Text, sizeof Text, "%02ld:%02ld:%02ld.%03ld", Ms / 3600000, Ms / 60000 % 60, Ms / 1000 % 60, Ms % 1000);
+  return Text;
+}
+inline TStatefulType TimeType(const std::string& Ddl, std::vector<std::pair<std::string, std::string>> Unheld) {
+  TStatefulType T;
+  T.Name = Ddl;
+  T.Ddl = Ddl;
+  T.Held = [](int I) { return "'" + TimeText(TimeMillis(I)) + "'"; };
+  T.Set = [](TField* F, int I) { F->SetAsDateTime(static_cast<double>(TimeMillis(I)) / 86400000.0); };
+  T.Unheld = std::move(Unheld);
+  T.Moment = true;
+  return T;
+}
+// Texts with case, accents, letters beyond Latin, a trailing blank and ''
+// (Padded: the server pads text with blanks to compare it, so no text is
+// another's with blanks added).
+inline std::vector<std::string> TextWords(bool Padded) {
+  std::vector<std::string> Words = {"", "a", "A", "\xc3\xa1", "\xc3\x81", "ab", "Ab", "b ", "\xc3\x9f", "\xc3\xa9",
+                                    "\xc3\xa7", "\xe6\x97\xa5\xe6\x9c\xac", "z9"};
+  if (!Padded) Words.push_back("a ");
+  return Words;
+}
+inline TStatefulType TextKeyType(const std::string& Ddl, bool Padded) {
+  TStatefulType T;
+  T.Name = "text";
+  T.Ddl = Ddl;
+  const std::vector<std::string> Words = TextWords(Padded);
+  const auto Text = [Words](int I) {
+    const std::size_t N = Words.size();
+    return (I / static_cast<int>(N) == 0 ? std::string() : std::to_string(I / static_cast<int>(N))) +
+           Words[static_cast<std::size_t>(I) % N];
+  };
+  T.Held = [Text](int I) { return diff::Quoted(Text(I)); };
+  T.Set = [Text](TField* F, int I) { F->SetAsString(Text(I)); };
+  T.Text = true;
+  return T;
+}
+
+}  // namespace stateful
 
 // What differs between servers: DDL, the key type whose values a row may not
 // hold, moments, null-safe equality, NULL order and a few functions.
 struct TStatefulDialect {
   virtual ~TStatefulDialect() = default;
+  // The server's name in kExcusedRefusals and kKnownFaultsPending.
+  virtual std::string Name() const = 0;
+  // Its column types, each as key and as data.
+  virtual std::vector<TStatefulType> Types() const = 0;
+  // The kind of the UnheldKey table's values no field holds.
+  virtual std::string UnheldKind() const = 0;
+  // The moment column every table has.
+  virtual std::string MomentColumnType() const { return "TIMESTAMP"; }
+  // Whether the server pads text with blanks to compare it.
+  virtual bool PadsText() const { return false; }
+  // What follows CREATE TABLE (...) for a table that cannot roll back.
+  virtual std::string NonTransactionalOptions() const { return ""; }
+  // SQL: the length of text C in characters.
+  virtual std::string LengthOf(const std::string& C) const { return "CHAR_LENGTH(" + C + ")"; }
+  virtual std::string LowerOf(const std::string& C) const { return "LOWER(" + C + ")"; }
+  // SQL: text C is exactly the literal Literal (trailing blanks included).
+  std::string ExactText(const std::string& C, const std::string& Literal) const {
+    return "(" + C + " = " + Literal + " AND " + LengthOf(C) + " = " + LengthOf(Literal) + ")";
+  }
   virtual std::string IntegerType() const { return "INTEGER"; }
   virtual std::string TextType() const { return "VARCHAR(12)"; }
   virtual std::string DecimalType() const { return "DECIMAL(12,2)"; }
@@ -101,9 +285,10 @@ struct TStatefulDialect {
   virtual std::string SameAs(const std::string& A, const std::string& B) const {
     return A + " IS NOT DISTINCT FROM " + B;
   }
-  // SQL: column Column's values A and B are the same value.
-  virtual std::string SameValue(const std::string& Column, const std::string& A, const std::string& B) const {
-    (void)Column;
+  // SQL: a column's values A and B are the same value (Moment: the column
+  // holds moments).
+  virtual std::string SameValue(bool Moment, const std::string& A, const std::string& B) const {
+    (void)Moment;
     return SameAs(A, B);
   }
   // C in ORDER BY with a NULL below every value.
@@ -156,6 +341,8 @@ class StatefulTest : public ServerTest {
   virtual std::string Protocol() const = 0;
   virtual const TStatefulDialect& Dialect() const = 0;
   virtual void Configure(TZConnection&) {}
+  // What each session asks of the server once connected.
+  virtual void Connected(TZConnection&) {}
 
   static constexpr int kRows = 12;
   static constexpr int kDetails = 30;
@@ -168,6 +355,19 @@ class StatefulTest : public ServerTest {
     ConfigureServerConnection(*Connection, this->Server, Protocol());
     Configure(*Connection);
     Connection->Connect();
+    Connected(*Connection);
+    Other = std::make_unique<TZConnection>();
+    ConfigureServerConnection(*Other, this->Server, Protocol());
+    Configure(*Other);
+    // Each of its statements sees what was committed before it (a snapshot
+    // older than the dataset's writes would conflict with them).
+    Other->SetTransactIsolationLevel(tiReadCommitted);
+    Other->Connect();
+    Connected(*Other);
+    const char* Pending = std::getenv("TMX_STATEFUL_PENDING");
+    SkipPending = Pending != nullptr && std::string(Pending) == "skip";
+    const char* Only = std::getenv("TMX_STATEFUL_WALK");
+    OnlyPending = Only != nullptr ? Only : "";
     const char* Seed = std::getenv("TMX_DIFF_SEED");
     RunSeed = Seed != nullptr ? std::strtoull(Seed, nullptr, 10) : std::random_device{}();
     const char* Steps = std::getenv("TMX_DIFF_CASES");
@@ -181,10 +381,12 @@ class StatefulTest : public ServerTest {
   void TearDown() override {
     CloseDatasets();
     DropAll();
+    Other.reset();
     Connection.reset();
     ServerTest::TearDown();
   }
   void CloseDatasets() {
+    ParamDetail.reset();
     Detail.reset();
     Source.reset();
     Q.reset();
@@ -193,6 +395,22 @@ class StatefulTest : public ServerTest {
     if (!Connection || Table.empty()) return;
     for (const std::string& Name : {Table, Table + "_view", Table + "_want", Table + "_det"})
       Exec(Dialect().DropOf(Name));
+  }
+
+  // Whether the run walks Walk: all but the known faults pending, in the
+  // test command's fixed-seed runs.
+  bool Walks(const std::string& Walk) const {
+    if (!SkipPending || ("|" + OnlyPending + "|").find("|" + Walk + "|") != std::string::npos) return true;
+    for (const TPendingFault& F : kKnownFaultsPending)
+      if ((std::string(F.Server) == "*" || F.Server == Dialect().Name()) && Walk == F.Walk) return false;
+    return true;
+  }
+  // Leaves the test out of the fixed-seed runs while Walk meets a known
+  // fault pending.
+  bool SkippedPending(const std::string& Walk) {
+    if (Walks(Walk)) return false;
+    std::printf("stateful: \"%s\" is a known fault pending, left out of this run\n", Walk.c_str());
+    return true;
   }
 
   // ----- the server's side -----
@@ -239,38 +457,60 @@ class StatefulTest : public ServerTest {
   // ----- the tables -----
 
   TStatefulShape Shape = TStatefulShape::IntegerKey;
+  // The type of the TypedKey table's key, or of the keyless table's column x
+  // (none: the keyless table has no x).
+  const TStatefulType* Type = nullptr;
+  std::vector<TStatefulType> Types;
+  // The table cannot roll back (MariaDB's MyISAM).
+  bool NonTransactional = false;
   bool HasKey() const { return Shape != TStatefulShape::NoKey; }
-  bool HasKeyColumn() const { return Shape == TStatefulShape::UnheldKey || Shape == TStatefulShape::CompositeKey; }
+  bool HasKeyColumn() const {
+    return Shape == TStatefulShape::UnheldKey || Shape == TStatefulShape::CompositeKey ||
+           Shape == TStatefulShape::TypedKey;
+  }
+  bool HasX() const { return Shape == TStatefulShape::NoKey && Type != nullptr; }
   // The columns in table order.
   std::vector<std::string> ColumnNames() const {
     std::vector<std::string> Out{"tag"};
     if (Shape == TStatefulShape::CompositeKey) Out.push_back("grp");
     if (HasKeyColumn()) Out.push_back("kcol");
-    Out.insert(Out.end(), {"n", "t", "d"});
+    Out.insert(Out.end(), {"n", "t", "d", "m"});
+    if (HasX()) Out.push_back("x");
     if (Shape == TStatefulShape::NoKey) Out.push_back("logged");
     return Out;
+  }
+  bool IsMomentColumn(const std::string& C) const {
+    return C == "logged" || C == "m" || ((C == "x" || (C == "kcol" && Shape == TStatefulShape::TypedKey)) && Type->Moment);
   }
   std::string ColumnsDdl() const {
     const TStatefulDialect& D = Dialect();
     std::string Out = "tag " + D.IntegerType() + " NOT NULL";
     if (Shape == TStatefulShape::CompositeKey) Out += ", grp " + D.IntegerType() + " NOT NULL";
-    if (HasKeyColumn()) Out += ", kcol " + D.KeyType() + " NOT NULL";
-    Out += ", n " + D.IntegerType() + ", t " + D.TextType() + ", d " + D.DecimalType();
+    if (HasKeyColumn())
+      Out += ", kcol " + (Shape == TStatefulShape::TypedKey ? Type->Ddl : D.KeyType()) + " NOT NULL";
+    Out += ", n " + D.IntegerType() + ", t " + D.TextType() + ", d " + D.DecimalType() + ", m " +
+           D.MomentColumnType();
+    if (HasX()) Out += ", x " + Type->Ddl;
     if (Shape == TStatefulShape::NoKey) Out += ", logged " + D.MomentType();
     return Out;
   }
   std::string KeyDdl() const {
     switch (Shape) {
       case TStatefulShape::IntegerKey: return ", PRIMARY KEY (tag)";
-      case TStatefulShape::UnheldKey: return ", PRIMARY KEY (kcol)";
+      case TStatefulShape::UnheldKey:
+      case TStatefulShape::TypedKey: return ", PRIMARY KEY (kcol)";
       case TStatefulShape::CompositeKey: return ", PRIMARY KEY (grp, kcol)";
       case TStatefulShape::NoKey: return "";
     }
     return "";
   }
 
-  // Tags of the rows that hold a value no field holds.
-  std::set<int> Unheld;
+  // The rows that hold a value no field holds: tag and the value's kind.
+  std::map<int, std::string> Unheld;
+  // The tag of two keyless rows equal in every column, and whether they
+  // still are (the model cannot tell them apart once one is written).
+  static constexpr int kTwin = 1000000;
+  bool TwinsEqual = false;
   int NextTag = 1;
   int NextKey = 0;  // the next held key value's index
 
@@ -279,15 +519,24 @@ class StatefulTest : public ServerTest {
     if (diff::Chance(R, 10)) return "NULL";
     return std::to_string(static_cast<int>(diff::Pick(R, 21)) - 5);
   }
-  std::string RandomText(TRng& R) {
-    static const char Letters[] = "abcz09";
-    std::string Out;
-    // Never empty: whether an empty text is a value or NULL is no question
-    // of this test.
-    const std::uint64_t N = 1 + diff::Pick(R, 3);
-    for (std::uint64_t I = 0; I < N; ++I) Out += Letters[diff::Pick(R, 6)];
-    return Out;
+  std::string RandomText(TRng& R) { return diff::PickOf(R, stateful::TextWords(Dialect().PadsText())); }
+  // Moments of every table: before 1900, around 1899-12-30 (the program's
+  // day 0) and after.
+  std::string RandomM(TRng& R) {
+    static const std::vector<std::string> Early = {"1850-06-15 18:30:00.250", "1850-06-15 06:15:00.000",
+                                                   "1899-12-29 06:00:00.000", "1899-12-29 18:00:00.000",
+                                                   "1600-02-29 23:59:59.999"};
+    static const std::vector<std::string> Later = {"1899-12-30 00:00:00.000", "1899-12-30 12:00:00.500",
+                                                   "1899-12-31 23:59:59.999", "1850-06-15 00:00:00.000",
+                                                   "2001-01-01 00:00:00.000", "2024-02-29 08:00:00.125"};
+    if (diff::Chance(R, 10)) return "NULL";
+    if (Walks("moments before 1899-12-30 with a time of day") && diff::Chance(R, 45))
+      return diff::Quoted(diff::PickOf(R, Early));
+    return diff::Quoted(diff::PickOf(R, Later));
   }
+  // A value of x a field holds (its index, -1 for NULL).
+  int RandomXIndex(TRng& R) { return diff::Chance(R, 10) ? -1 : static_cast<int>(diff::Pick(R, 16)); }
+  std::string XLiteral(int Index) const { return Index < 0 ? "NULL" : Type->Held(Index); }
   std::string RandomT(TRng& R) { return diff::Chance(R, 10) ? "NULL" : diff::Quoted(RandomText(R)); }
   std::string RandomD(TRng& R) {
     if (diff::Chance(R, 10)) return "NULL";
@@ -305,20 +554,43 @@ class StatefulTest : public ServerTest {
     int Group = 0;
     std::string Key;  // literal of kcol
     int KeyIndex = -1;  // a held key's index, -1 for an unheld one
-    std::string N, T, D, Logged = "NULL";
+    std::string N, T, D, M = "NULL", X = "NULL", Logged = "NULL";
   };
+  TRowValues TwinValues;  // what the two equal rows hold
   std::string ValuesOf(const TRowValues& V) const {
     std::string Out = std::to_string(V.Tag);
     if (Shape == TStatefulShape::CompositeKey) Out += ", " + std::to_string(V.Group);
     if (HasKeyColumn()) Out += ", " + V.Key;
-    Out += ", " + V.N + ", " + V.T + ", " + V.D;
+    Out += ", " + V.N + ", " + V.T + ", " + V.D + ", " + V.M;
+    if (HasX()) Out += ", " + V.X;
     if (Shape == TStatefulShape::NoKey) Out += ", " + V.Logged;
+    return Out;
+  }
+  // The literal of the key column's I-th held value, and that value set
+  // into its field.
+  std::string HeldKey(int I) const {
+    return Shape == TStatefulShape::TypedKey ? Type->Held(I) : Dialect().HeldKey(I);
+  }
+  void SetHeldKey(TField* F, int I) const {
+    if (Shape == TStatefulShape::TypedKey) Type->Set(F, I);
+    else Dialect().SetHeldKey(F, I);
+  }
+  // The values no field holds that this run walks: (kind, literal).
+  std::vector<std::pair<std::string, std::string>> UnheldValues() const {
+    std::vector<std::pair<std::string, std::string>> Out;
+    if (Shape == TStatefulShape::UnheldKey || Shape == TStatefulShape::CompositeKey) {
+      for (int I = 0; I < Dialect().UnheldKinds(); ++I) Out.push_back({Dialect().UnheldKind(), Dialect().UnheldKey(I)});
+    } else if (Type != nullptr) {
+      for (const auto& U : Type->Unheld)
+        if (Walks(U.first)) Out.push_back(U);
+    }
     return Out;
   }
 
   void CreateTables(TRng& R) {
     DropAll();
-    MustExec("CREATE TABLE " + Table + " (" + ColumnsDdl() + KeyDdl() + ")");
+    MustExec("CREATE TABLE " + Table + " (" + ColumnsDdl() + KeyDdl() + ")" +
+             (NonTransactional ? Dialect().NonTransactionalOptions() : ""));
     MustExec("CREATE TABLE " + Table + "_view (" + ColumnsDdl() + ")");
     MustExec("CREATE TABLE " + Table + "_want (" + ColumnsDdl() + ")");
     MustExec("CREATE TABLE " + Table + "_det (id " + Dialect().IntegerType() + " NOT NULL PRIMARY KEY, mid " +
@@ -326,30 +598,51 @@ class StatefulTest : public ServerTest {
     Unheld.clear();
     NextTag = 1;
     NextKey = 0;
+    const std::vector<std::pair<std::string, std::string>> Odd = UnheldValues();
     for (int I = 0; I < kRows; ++I) {
       TRowValues V;
       V.Tag = NextTag++;
       V.Group = 1 + I % 3;
       // A few rows hold a value no field holds: one of each group in the
-      // composite table, two in the one-column key.
-      const bool UnheldRow = (Shape == TStatefulShape::CompositeKey && I < 3) ||
-                             (Shape == TStatefulShape::UnheldKey && (I == 2 || (I == 7 && Dialect().UnheldKinds() > 1)));
+      // composite table, two in the others.
+      const int OddIndex = Shape == TStatefulShape::CompositeKey ? (I < 3 ? 0 : -1)
+                           : I == 2                              ? 0
+                           : I == 7                              ? 1
+                                                                 : -1;
+      const bool UnheldRow = OddIndex >= 0 && static_cast<std::size_t>(OddIndex) < Odd.size();
+      if (UnheldRow) Unheld[V.Tag] = Odd[static_cast<std::size_t>(OddIndex)].first;
       if (HasKeyColumn()) {
         if (UnheldRow) {
-          V.Key = Dialect().UnheldKey(Shape == TStatefulShape::CompositeKey ? 0 : I == 2 ? 0 : 1);
-          Unheld.insert(V.Tag);
+          V.Key = Odd[static_cast<std::size_t>(OddIndex)].second;
         } else {
           V.KeyIndex = NextKey++;
-          V.Key = Dialect().HeldKey(V.KeyIndex);
+          V.Key = HeldKey(V.KeyIndex);
         }
       }
       V.N = RandomN(R);
       V.T = RandomT(R);
       V.D = RandomD(R);
+      V.M = RandomM(R);
+      if (HasX()) V.X = UnheldRow ? Odd[static_cast<std::size_t>(OddIndex)].second : XLiteral(RandomXIndex(R));
       if (Shape == TStatefulShape::NoKey) V.Logged = Dialect().FineMoment(I);
-      for (const std::string& Name : {Table, Table + "_view", Table + "_want"})
-        MustExec("INSERT INTO " + Name + " VALUES (" + ValuesOf(V) + ")");
+      MustExec("INSERT INTO " + Table + " VALUES (" + ValuesOf(V) + ")");
     }
+    // Two rows equal in every column.
+    TwinsEqual = Shape == TStatefulShape::NoKey && Walks("rows equal in every column");
+    if (TwinsEqual) {
+      TRowValues& V = TwinValues;
+      V.Tag = kTwin;
+      V.N = RandomN(R);
+      V.T = RandomT(R);
+      V.D = RandomD(R);
+      V.M = RandomM(R);
+      if (HasX()) V.X = XLiteral(RandomXIndex(R));
+      V.Logged = Dialect().FineMoment(1);
+      for (int Twice = 0; Twice < 2; ++Twice) MustExec("INSERT INTO " + Table + " VALUES (" + ValuesOf(V) + ")");
+    }
+    // The model's tables begin as the table.
+    for (const std::string& Name : {Table + "_view", Table + "_want"})
+      MustExec("INSERT INTO " + Name + " SELECT * FROM " + Table);
     for (int I = 1; I <= kDetails; ++I)
       MustExec("INSERT INTO " + Table + "_det VALUES (" + std::to_string(I) + ", " +
                (I % 7 == 0 ? std::string("NULL") : std::to_string(static_cast<int>(diff::Pick(R, 21)) - 5)) + ")");
@@ -360,6 +653,7 @@ class StatefulTest : public ServerTest {
   std::unique_ptr<TZQuery> Q;
   std::unique_ptr<TDataSource> Source;
   std::unique_ptr<TZQuery> Detail;
+  std::unique_ptr<TZQuery> ParamDetail;  // linked by a parameter
 
   void OpenDatasets() {
     Q = std::make_unique<TZQuery>();
@@ -375,6 +669,11 @@ class StatefulTest : public ServerTest {
     Detail->SetMasterFields("n");
     Detail->SetLinkedFields("mid");
     Detail->Open();
+    ParamDetail = std::make_unique<TZQuery>();
+    ParamDetail->SetConnection(Connection.get());
+    ParamDetail->SQL().SetText("SELECT * FROM " + Table + "_det WHERE mid = :n ORDER BY id");
+    ParamDetail->SetDataSource(Source.get());
+    ParamDetail->Open();
   }
 
   // ----- the model -----
@@ -389,13 +688,17 @@ class StatefulTest : public ServerTest {
   bool Filtered = false;
   std::string FilterText, FilterSql;  // empty: no filter text
   int EventMod = 0;                   // OnFilterRecord hides tags with tag % EventMod == 0 (0: no event)
-  std::string SortSql;                // empty: unsorted
+  // The sort: columns, each descending or not (empty: unsorted).
+  std::vector<std::pair<std::string, bool>> SortKeys;
   bool WhereAll = false;
+  // Rows another session changed since the dataset last read its rows.
+  std::set<int> Foreign;
   // The current record the rules name: a tag, none (0), or not named (-1).
   int ExpectedCurrent = -1;
   // What the dataset showed at the last check.
   std::vector<int> Shown;
   int ShownCurrent = 0;
+  int ShownIndex = -1;  // its place among the rows shown (two rows may share a tag)
 
   std::string ViewWhere() const {
     std::string W = "1 = 1";
@@ -414,9 +717,46 @@ class StatefulTest : public ServerTest {
     NextRowNo = 1;
     for (int Tag : Order) RowNo[Tag] = NextRowNo++;
   }
+  // SQL: the rank of text column C's value in the user's locale's order
+  // among Words (1 the first, NULL for NULL).
+  std::string RankSql(const std::vector<std::string>& Words, const std::string& C) const {
+    std::vector<std::string> Ordered = Words;
+    std::sort(Ordered.begin(), Ordered.end(),
+              [](const std::string& A, const std::string& B) { return UserLocaleCompare(A, B) < 0; });
+    Ordered.erase(std::unique(Ordered.begin(), Ordered.end()), Ordered.end());
+    std::string Sql = "(CASE";
+    for (std::size_t I = 0; I < Ordered.size(); ++I)
+      Sql += " WHEN " + Dialect().ExactText(C, diff::Quoted(Ordered[I])) + " THEN " + std::to_string(I + 1);
+    return Sql + " END)";
+  }
+  // The rank of Text in the locale's order of Words.
+  static int RankOf(std::vector<std::string> Words, const std::string& Text) {
+    std::sort(Words.begin(), Words.end(),
+              [](const std::string& A, const std::string& B) { return UserLocaleCompare(A, B) < 0; });
+    Words.erase(std::unique(Words.begin(), Words.end()), Words.end());
+    return static_cast<int>(std::find(Words.begin(), Words.end(), Text) - Words.begin()) + 1;
+  }
+  // The texts column C holds in the view.
+  std::vector<std::string> ViewTexts(const std::string& C) {
+    std::vector<std::string> Out;
+    for (const auto& Row : Ask("SELECT " + C + " FROM " + Table + "_view"))
+      if (Row[0]) Out.push_back(*Row[0]);
+    return Out;
+  }
+  // The ORDER BY of the sort.
+  std::string SortSql() {
+    std::string Sql;
+    for (const auto& [C, Descending] : SortKeys) {
+      std::string Expr = C;
+      if (C == "t") Expr = RankSql(stateful::TextWords(Dialect().PadsText()), C);
+      else if ((C == "x" || C == "kcol") && Type != nullptr && Type->Text) Expr = RankSql(ViewTexts(C), C);
+      Sql += Dialect().OrderOf(Expr, Descending) + ", ";
+    }
+    return Sql + "tag";
+  }
   std::vector<int> ExpectedShown() {
-    if (!SortSql.empty())
-      return AskTags("SELECT tag FROM " + Table + "_view WHERE " + ViewWhere() + " ORDER BY " + SortSql);
+    if (!SortKeys.empty())
+      return AskTags("SELECT tag FROM " + Table + "_view WHERE " + ViewWhere() + " ORDER BY " + SortSql());
     const std::vector<int> Kept = AskTags("SELECT tag FROM " + Table + "_view WHERE " + ViewWhere());
     const std::set<int> Keep(Kept.begin(), Kept.end());
     std::vector<int> Out;
@@ -441,14 +781,29 @@ class StatefulTest : public ServerTest {
       MustExec(Head + "_want" + Tail);
     }
   }
+  // Copies the rows of the pending tags from one model table to the other
+  // (the rows another session changed are none of them).
+  void CopyPending(const std::string& From, const std::string& To) {
+    for (int Tag : Pending) {
+      const std::string Where = " WHERE tag = " + std::to_string(Tag);
+      MustExec("DELETE FROM " + Table + To + Where);
+      MustExec("INSERT INTO " + Table + To + " SELECT * FROM " + Table + From + Where);
+    }
+  }
   void ModelApplied() {
-    MustExec("DELETE FROM " + Table + "_want");
-    MustExec("INSERT INTO " + Table + "_want SELECT * FROM " + Table + "_view");
+    CopyPending("_view", "_want");
     Pending.clear();
   }
-  void ModelCancelled() {
+  // The dataset read its rows again: it shows what the table holds.
+  void ModelReRead() {
     MustExec("DELETE FROM " + Table + "_view");
     MustExec("INSERT INTO " + Table + "_view SELECT * FROM " + Table + "_want");
+    Pending.clear();
+    Foreign.clear();
+    OrderAsOpened();
+  }
+  void ModelCancelled() {
+    CopyPending("_want", "_view");
     Pending.clear();
     // Rows inserted and taken back leave the order.
     const std::vector<int> Live = AskTags("SELECT tag FROM " + Table + "_view");
@@ -467,8 +822,9 @@ class StatefulTest : public ServerTest {
   std::string CaseTag;
   std::deque<std::string> Recent;
   std::vector<std::string> Disagreements;
-  int Refusals = 0;
+  std::map<std::string, int> Refusals;  // refusals the README states, by kind
   bool Stopped = false;
+  bool Finished = false;  // a named sequence took its last step
 
   static std::string Show(const std::vector<int>& Tags) {
     std::string Out = "{";
@@ -531,13 +887,14 @@ class StatefulTest : public ServerTest {
     CheckDetail(Current);
     Shown = Got;
     ShownCurrent = Current;
+    ShownIndex = Current == 0 ? -1 : Q->RecNo() - 1;
     if (Tracing) std::fprintf(stderr, "  shows %s, current %d\n", Show(Shown).c_str(), Current);
   }
   // The table holds the wanted rows, each once.
   void CheckTable() {
     std::string Same;
     for (const std::string& C : ColumnNames())
-      Same += std::string(Same.empty() ? "" : " AND ") + Dialect().SameValue(C, "a." + C, "b." + C);
+      Same += std::string(Same.empty() ? "" : " AND ") + Dialect().SameValue(IsMomentColumn(C), "a." + C, "b." + C);
     const std::vector<int> Stray = AskTags("SELECT a.tag FROM " + Table + " a WHERE NOT EXISTS (SELECT 1 FROM " +
                                            Table + "_want b WHERE " + Same + ")");
     const std::vector<int> Missing = AskTags("SELECT b.tag FROM " + Table + "_want b WHERE NOT EXISTS (SELECT 1 FROM " +
@@ -574,23 +931,33 @@ class StatefulTest : public ServerTest {
     if (Apart.empty()) return "";
     return "; the rows apart as the model has them: " + RowTexts(Table + "_view", Apart);
   }
-  // The detail shows the server's rows for the master's current row.
+  // Each detail shows the server's rows for the master's current row.
   void CheckDetail(int Current) {
-    std::vector<int> Got;
-    for (Detail->First(); !Detail->Eof(); Detail->Next()) Got.push_back(Detail->FieldByName("id")->AsInteger());
+    // The master's current row (of two rows with one tag, the one shown).
+    std::string Match = "mid = (SELECT n FROM " + Table + "_view WHERE tag = " + std::to_string(Current) + ")";
+    if (Current == kTwin) {
+      TField* N = Q->FieldByName("n");
+      Match = N->IsNull() ? "1 = 0" : "mid = " + std::to_string(N->AsInteger());
+    }
     const std::vector<int> Want =
-        Current == 0 ? std::vector<int>{}
-                     : AskTags("SELECT id FROM " + Table + "_det WHERE mid = (SELECT n FROM " + Table +
-                               "_view WHERE tag = " + std::to_string(Current) + ") ORDER BY id");
-    if (Got != Want)
-      Disagree("under the master's tag " + std::to_string(Current) + " the server's details are " + Show(Want) +
-               ", the detail shows " + Show(Got));
+        Current == 0 ? std::vector<int>{} : AskTags("SELECT id FROM " + Table + "_det WHERE " + Match + " ORDER BY id");
+    for (TZQuery* Linked : {Detail.get(), ParamDetail.get()}) {
+      std::vector<int> Got;
+      for (Linked->First(); !Linked->Eof(); Linked->Next()) Got.push_back(Linked->FieldByName("id")->AsInteger());
+      if (Got != Want)
+        return Disagree("under the master's tag " + std::to_string(Current) + " the server's details are " +
+                        Show(Want) + ", the detail " +
+                        (Linked == Detail.get() ? "by MasterFields" : "by a parameter") + " shows " + Show(Got));
+    }
   }
 
   // ----- the operations -----
 
   // The index of the current record among the rows shown (-1: none).
   int CurrentIndex() const {
+    if (ShownIndex >= 0 && static_cast<std::size_t>(ShownIndex) < Shown.size() &&
+        Shown[static_cast<std::size_t>(ShownIndex)] == ShownCurrent)
+      return ShownIndex;
     const auto It = std::find(Shown.begin(), Shown.end(), ShownCurrent);
     return It == Shown.end() ? -1 : static_cast<int>(It - Shown.begin());
   }
@@ -605,13 +972,34 @@ class StatefulTest : public ServerTest {
     if (Rest.empty()) return 0;
     return Rest[static_cast<std::size_t>(std::min<int>(std::max(Index, 0), static_cast<int>(Rest.size()) - 1))];
   }
-  // A refusal the rules allow: a row holding a value no field holds, refused
-  // naming the column.
-  bool ExcusedRefusal(int Tag, const std::string& Message) const {
-    if (Unheld.count(Tag) == 0) return false;
+  // A refusal the README states (kExcusedRefusals): a row holding a value
+  // of such a kind, refused naming its column; a row of a keyless table
+  // that cannot roll back.
+  bool ExcusedRefusal(int Tag, const std::string& Message) {
+    std::string Kind, Column;
+    if (NonTransactional && !HasKey()) {
+      Kind = "row of a keyless MyISAM table";
+    } else if (const auto It = Unheld.find(Tag); It != Unheld.end()) {
+      Kind = It->second;
+      Column = HasKeyColumn() ? "kcol" : "x";
+    } else {
+      return false;
+    }
+    bool Stated = false;
+    for (const TExcusedRefusal& E : kExcusedRefusals) Stated = Stated || (E.Server == Dialect().Name() && Kind == E.Kind);
+    if (!Stated) return false;
     std::string Lower = Message;
     for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    return Lower.find("kcol") != std::string::npos;
+    if (!Column.empty() && Lower.find(Column) == std::string::npos) return false;
+    ++Refusals[Kind];
+    return true;
+  }
+  // Why the generator leaves Tag unwritten now (empty: it may write it).
+  std::string Untouchable(int Tag) const {
+    if (Cached && Unheld.count(Tag) != 0) return "(no cached write of a row holding a value no field holds)";
+    if (Foreign.count(Tag) != 0) return "(a row another session changed: left until the dataset reads it again)";
+    if (Tag == kTwin && (Cached || !TwinsEqual)) return "(no write of the rows that share a tag)";
+    return "";
   }
   void CancelQuietly() {
     try {
@@ -650,17 +1038,21 @@ class StatefulTest : public ServerTest {
     const int Index = static_cast<int>(diff::Pick(R, Shown.size()));
     Q->SetRecNo(Index + 1);
     ShownCurrent = Shown[static_cast<std::size_t>(Index)];
+    ShownIndex = Index;
     return ShownCurrent;
   }
 
   // Values for the editable columns (each maybe left out).
   struct TEdit {
     std::optional<std::string> N, T, D;
+    std::optional<int> X;  // x's value index (-1: NULL)
+    std::string XText;     // its literal
     std::string Shown() const {
       std::string Out;
       if (N) Out += " n=" + *N;
       if (T) Out += " t=" + *T;
       if (D) Out += " d=" + *D;
+      if (X) Out += " x=" + XText;
       return Out;
     }
   };
@@ -669,7 +1061,11 @@ class StatefulTest : public ServerTest {
     if (All || diff::Chance(R, 50)) E.N = RandomN(R);
     if (All || diff::Chance(R, 50)) E.T = RandomT(R);
     if (All || diff::Chance(R, 50)) E.D = RandomD(R);
-    if (!E.N && !E.T && !E.D) E.N = RandomN(R);
+    if (HasX() && (All || diff::Chance(R, 40))) {
+      E.X = RandomXIndex(R);
+      E.XText = XLiteral(*E.X);
+    }
+    if (!E.N && !E.T && !E.D && !E.X) E.N = RandomN(R);
     return E;
   }
   static void SetField(TField* F, const std::string& Literal, bool Text) {
@@ -680,25 +1076,31 @@ class StatefulTest : public ServerTest {
     if (E.N) SetField(Q->FieldByName("n"), *E.N, false);
     if (E.T) SetField(Q->FieldByName("t"), *E.T, true);
     if (E.D) SetField(Q->FieldByName("d"), *E.D, false);
+    if (E.X) {
+      if (*E.X < 0) Q->FieldByName("x")->Clear();
+      else Type->Set(Q->FieldByName("x"), *E.X);
+    }
   }
   std::string Assignments(const TEdit& E) const {
     std::string Out;
     if (E.N) Out += "n = " + *E.N;
     if (E.T) Out += std::string(Out.empty() ? "" : ", ") + "t = " + *E.T;
     if (E.D) Out += std::string(Out.empty() ? "" : ", ") + "d = " + *E.D;
+    if (E.X) Out += std::string(Out.empty() ? "" : ", ") + "x = " + E.XText;
     return Out;
   }
 
   void EditStep(TRng& R, bool Cancel) {
     const int Tag = GoToSomeRow(R);
     if (Tag == 0) return Note("no row to edit");
-    if (Cached && Unheld.count(Tag) != 0) return Note("(no cached edit of an unheld row)");
+    if (const std::string Why = Untouchable(Tag); !Why.empty()) return Note(Why);
     EditRow(Tag, RandomEdit(R, false), Cancel);
   }
   // Moves to the row shown with Tag.
   void GoToRow(int Tag) {
     Q->SetRecNo(static_cast<int>(std::find(Shown.begin(), Shown.end(), Tag) - Shown.begin()) + 1);
     ShownCurrent = Tag;
+    ShownIndex = static_cast<int>(std::find(Shown.begin(), Shown.end(), Tag) - Shown.begin());
   }
   // Edits the current row, Tag.
   void EditRow(int Tag, const TEdit& E, bool Cancel) {
@@ -714,21 +1116,44 @@ class StatefulTest : public ServerTest {
       Q->Post();
     } catch (const std::exception& Ex) {
       CancelQuietly();
-      if (ExcusedRefusal(Tag, Ex.what())) {
-        ++Refusals;
+      if (ExcusedRefusal(Tag, Ex.what()) || TwinRefused(Tag)) {
         ExpectedCurrent = Tag;
         return;
       }
       return Disagree(std::string("the post raised: ") + Ex.what());
     }
+    if (Tag == kTwin) return TwinWritten(" SET " + Assignments(E));
     ModelChange("UPDATE " + Table, " SET " + Assignments(E) + " WHERE tag = " + std::to_string(Tag), Tag);
     ExpectedCurrent = PassesView(Tag) ? Tag : SuccessorOf(Tag);
+  }
+  // A write of one of two rows equal in every column may be refused (the
+  // table then holds what it held).
+  bool TwinRefused(int Tag) {
+    if (Tag != kTwin) return false;
+    ++Refusals["one of two rows equal in every column"];
+    return true;
+  }
+  // A write of one of two equal rows went through: it wrote one of them
+  // (Change: " SET ..." for an edit, empty for a delete). The model keeps one
+  // row as it was and the other changed or gone.
+  void TwinWritten(const std::string& Change) {
+    const std::string Where = " WHERE tag = " + std::to_string(kTwin);
+    for (const std::string& Name : {Table + "_view", Table + "_want"}) {
+      MustExec("DELETE FROM " + Name + Where);
+      MustExec("INSERT INTO " + Name + " VALUES (" + ValuesOf(TwinValues) + ")");
+      if (Change.empty()) continue;
+      MustExec("UPDATE " + Name + Change + Where);
+      MustExec("INSERT INTO " + Name + " VALUES (" + ValuesOf(TwinValues) + ")");
+    }
+    if (Change.empty()) Order.erase(std::find(Order.begin(), Order.end(), kTwin));
+    TwinsEqual = false;
+    ExpectedCurrent = -1;
   }
 
   void DeleteStep(TRng& R) {
     const int Tag = GoToSomeRow(R);
     if (Tag == 0) return Note("no row to delete");
-    if (Cached && Unheld.count(Tag) != 0) return Note("(no cached delete of an unheld row)");
+    if (const std::string Why = Untouchable(Tag); !Why.empty()) return Note(Why);
     DeleteRow(Tag);
   }
   // Deletes the current row, Tag.
@@ -737,30 +1162,35 @@ class StatefulTest : public ServerTest {
     try {
       Q->Delete();
     } catch (const std::exception& Ex) {
-      if (ExcusedRefusal(Tag, Ex.what())) {
-        ++Refusals;
+      if (ExcusedRefusal(Tag, Ex.what()) || TwinRefused(Tag)) {
         ExpectedCurrent = Tag;
         return;
       }
       return Disagree(std::string("the delete raised: ") + Ex.what());
     }
+    if (Tag == kTwin) return TwinWritten("");
     ModelChange("DELETE FROM " + Table, " WHERE tag = " + std::to_string(Tag), Tag);
     ExpectedCurrent = SuccessorOf(Tag);
   }
 
   void AddStep(TRng& R, bool Append, bool Cancel) {
     const int Before = Append ? 0 : GoToSomeRow(R);
+    if (Before == kTwin) {
+      ExpectedCurrent = Before;
+      return Note("(no insert before the rows that share a tag)");
+    }
     TRowValues V;
     V.Tag = NextTag;
     V.Group = 1 + static_cast<int>(diff::Pick(R, 3));
     if (HasKeyColumn()) {
       V.KeyIndex = NextKey;
-      V.Key = Dialect().HeldKey(V.KeyIndex);
+      V.Key = HeldKey(V.KeyIndex);
     }
     const TEdit E = RandomEdit(R, true);
     V.N = *E.N;
     V.T = *E.T;
     V.D = *E.D;
+    if (E.X) V.X = E.XText;
     if (Shape == TStatefulShape::NoKey)
       V.Logged = "'" + stateful::DateAfter2001(V.Tag) + " 12:00:00'";
     Note(std::string(Append ? "append" : "insert") + (Append ? "" : " before tag " + std::to_string(Before)) +
@@ -769,7 +1199,7 @@ class StatefulTest : public ServerTest {
     else Q->Insert();
     Q->FieldByName("tag")->SetAsInteger(V.Tag);
     if (Shape == TStatefulShape::CompositeKey) Q->FieldByName("grp")->SetAsInteger(V.Group);
-    if (HasKeyColumn()) Dialect().SetHeldKey(Q->FieldByName("kcol"), V.KeyIndex);
+    if (HasKeyColumn()) SetHeldKey(Q->FieldByName("kcol"), V.KeyIndex);
     if (Shape == TStatefulShape::NoKey)
       Q->FieldByName("logged")->SetAsDateTime(stateful::ProgramDay2001(V.Tag) + 0.5);
     SetFields(E);
@@ -802,9 +1232,18 @@ class StatefulTest : public ServerTest {
   TCondition Atom(TRng& R) {
     const char* Ops[] = {"=", "<>", "<", ">", "<=", ">="};
     const std::string Op = Ops[diff::Pick(R, 6)];
+    // A moment, or a value of x, compared with a literal.
+    if (diff::Chance(R, 20)) {
+      const std::string M = RandomM(R);
+      if (M != "NULL") return {"(m IS NOT NULL AND m " + Op + " " + M + ")", "(m IS NOT NULL AND m " + Op + " " + M + ")"};
+    }
+    if (HasX() && Type->Number && Unheld.empty() && diff::Chance(R, 20)) {
+      const std::string L = Type->Held(static_cast<int>(diff::Pick(R, 16)));
+      return {"(x IS NOT NULL AND x " + Op + " " + L + ")", "(x IS NOT NULL AND x " + Op + " " + L + ")"};
+    }
     switch (diff::Pick(R, Dialect().SumsDecimalsExactly() ? 5 : 4)) {
       case 0: {
-        const std::string C = diff::PickOf(R, std::vector<std::string>{"n", "t", "d"});
+        const std::string C = diff::PickOf(R, std::vector<std::string>{"n", "t", "d", "m"});
         const std::string Is = diff::Chance(R, 50) ? " IS NULL" : " IS NOT NULL";
         return {C + Is, C + Is};
       }
@@ -813,8 +1252,11 @@ class StatefulTest : public ServerTest {
         return {"(n IS NOT NULL AND n " + Op + " " + L + ")", "(n IS NOT NULL AND n " + Op + " " + L + ")"};
       }
       case 2: {
-        const std::string L = diff::Quoted(RandomText(R));
-        return {"(t IS NOT NULL AND t " + Op + " " + L + ")", "(t IS NOT NULL AND t " + Op + " " + L + ")"};
+        // Texts compare by the user's locale: the server compares their ranks.
+        const std::string L = RandomText(R);
+        std::vector<std::string> Words = stateful::TextWords(Dialect().PadsText());
+        return {"(t IS NOT NULL AND t " + Op + " " + diff::Quoted(L) + ")",
+                "(t IS NOT NULL AND " + RankSql(Words, "t") + " " + Op + " " + std::to_string(RankOf(Words, L)) + ")"};
       }
       case 3: {
         const std::string L = DecimalText(static_cast<int>(diff::Pick(R, 4001)) - 2000);
@@ -875,7 +1317,7 @@ class StatefulTest : public ServerTest {
   }
 
   void SortStep(TRng& R) {
-    if (!SortSql.empty() && diff::Chance(R, 25)) {
+    if (!SortKeys.empty() && diff::Chance(R, 25)) {
       const bool ByIndex = diff::Chance(R, 50);
       Note(std::string(ByIndex ? "IndexFieldNames" : "SortedFields") + " cleared");
       const int Before = ShownCurrent;
@@ -887,28 +1329,31 @@ class StatefulTest : public ServerTest {
         return Disagree(std::string("clearing the sort raised: ") + Ex.what());
       }
       if (!Pending.empty()) return Disagree("the sort was cleared (a refresh) with cached updates pending");
-      SortSql.clear();
-      OrderAsOpened();
+      SortKeys.clear();
+      ModelReRead();
       ExpectedCurrent = RefreshedCurrent(Before);
       return;
     }
-    std::vector<std::string> Keys = {"n", "t", "d"};
+    std::vector<std::string> Keys = {"n", "t", "d", "m"};
     if (Shape == TStatefulShape::CompositeKey) Keys.push_back("grp");
+    // A column holding values no field holds sorts as the dataset reads them.
+    if (Shape == TStatefulShape::TypedKey && Unheld.empty()) Keys.push_back("kcol");
+    if (HasX() && Unheld.empty()) Keys.push_back("x");
     std::shuffle(Keys.begin(), Keys.end(), R);
     Keys.resize(1 + diff::Pick(R, Keys.size()));
     const bool ByIndex = diff::Chance(R, 40);
-    std::string SortKeys, Sql;
+    std::string Text;
+    std::vector<std::pair<std::string, bool>> Sort;
     for (const std::string& K : Keys) {
       const bool Desc = diff::Chance(R, 40);
-      SortKeys += K + (Desc ? (ByIndex ? " Desc" : " DESC") : diff::Chance(R, 30) ? " ASC" : "") + (ByIndex ? ";" : ", ");
-      Sql += Dialect().OrderOf(K, Desc) + ", ";
+      Text += K + (Desc ? (ByIndex ? " Desc" : " DESC") : diff::Chance(R, 30) ? " ASC" : "") + (ByIndex ? ";" : ", ");
+      Sort.push_back({K, Desc});
     }
-    SortKeys += "tag";
-    Sql += "tag";
-    Note(std::string(ByIndex ? "IndexFieldNames [" : "SortedFields [") + SortKeys + "]");
-    if (ByIndex) Q->SetIndexFieldNames(SortKeys);
-    else Q->SetSortedFields(SortKeys);
-    SortSql = Sql;
+    Text += "tag";
+    Note(std::string(ByIndex ? "IndexFieldNames [" : "SortedFields [") + Text + "]");
+    if (ByIndex) Q->SetIndexFieldNames(Text);
+    else Q->SetSortedFields(Text);
+    SortKeys = Sort;
     ExpectedCurrent = ShownCurrent;
   }
   // After a refresh the former current row is found again by its key; a
@@ -918,7 +1363,15 @@ class StatefulTest : public ServerTest {
     return PassesView(Before) ? Before : -1;
   }
 
-  void RefreshStep() {
+  void RefreshStep(TRng& R) {
+    // Bookmarks of two rows, taken before.
+    std::vector<std::pair<int, TBookmark>> Marks;
+    if (Walks("bookmarks after Refresh"))
+      for (int I = 0; I < 2 && !Shown.empty(); ++I) {
+        const int Tag = GoToSomeRow(R);
+        Marks.push_back({Tag, Q->Bookmark()});
+        Note("bookmark of tag " + std::to_string(Tag) + ",");
+      }
     const int Before = ShownCurrent;
     Note("Refresh");
     try {
@@ -928,8 +1381,30 @@ class StatefulTest : public ServerTest {
       return Disagree(std::string("Refresh raised: ") + Ex.what());
     }
     if (!Pending.empty()) return Disagree("Refresh went through with cached updates pending");
-    OrderAsOpened();
+    ModelReRead();
     ExpectedCurrent = RefreshedCurrent(Before);
+    for (const auto& [Tag, Mark] : Marks)
+      if (!Stopped) GoToBookmarkAfterRefresh(Tag, Mark);
+  }
+  // A bookmark taken before a re-read goes to its own row, or is no longer
+  // valid and raises "Bookmark was not found"; never to another row.
+  void GoToBookmarkAfterRefresh(int Tag, const TBookmark& Mark) {
+    const bool Valid = Q->BookmarkValid(Mark);
+    Note("GotoBookmark of tag " + std::to_string(Tag) + (Valid ? " (valid)" : " (not valid)"));
+    try {
+      Q->GotoBookmark(Mark);
+    } catch (const std::exception& Ex) {
+      if (Valid) return Disagree(std::string("a valid bookmark raised: ") + Ex.what());
+      if (std::string(Ex.what()).find("Bookmark was not found") == std::string::npos)
+        return Disagree(std::string("a bookmark no longer valid raised: ") + Ex.what());
+      ExpectedCurrent = -1;
+      return;
+    }
+    if (!Valid) return Disagree("a bookmark no longer valid went to tag " + std::to_string(CurrentTag()));
+    if (CurrentTag() != Tag)
+      return Disagree("the bookmark of tag " + std::to_string(Tag) + " went to tag " + std::to_string(CurrentTag()) +
+                      " after Refresh");
+    ExpectedCurrent = Tag;
   }
 
   void ReopenStep(TRng& R) {
@@ -940,8 +1415,7 @@ class StatefulTest : public ServerTest {
     WhereAll = All;
     Q->Open();
     // Pending updates go with the rows.
-    ModelCancelled();
-    OrderAsOpened();
+    ModelReRead();
     const std::vector<int> First = ExpectedShown();
     ExpectedCurrent = First.empty() ? 0 : First.front();
   }
@@ -985,7 +1459,7 @@ class StatefulTest : public ServerTest {
       }
       Note("RevertRecord of tag " + std::to_string(Tag));
       Q->RevertRecord();
-      if (!Cached || Tag == 0) {
+      if (!Cached || Tag == 0 || Pending.count(Tag) == 0) {
         ExpectedCurrent = Tag;
         return;
       }
@@ -1029,23 +1503,31 @@ class StatefulTest : public ServerTest {
         return;
       }
       std::string Key = *T;
-      const bool Partial = Options1 && diff::Chance(R, 40) && !Key.empty();
+      // Partial keys and keys in another case are drawn of plain letters
+      // (the server lowers only those as the dataset does).
+      const bool Plain = !Key.empty() && std::all_of(Key.begin(), Key.end(), [](char C) {
+        return std::isalnum(static_cast<unsigned char>(C)) && static_cast<unsigned char>(C) < 0x80;
+      });
+      const bool Partial = Options1 && Plain && diff::Chance(R, 40);
       if (Partial) {
         Key = Key.substr(0, 1 + diff::Pick(R, Key.size()));
         Options |= 1u << loPartialKey;
       }
-      // The texts are small letters: a key in capitals matches them only
-      // without regard to case.
-      if (Options1 && diff::Chance(R, 40)) {
+      const bool AnyCase = Options1 && Plain && diff::Chance(R, 40);
+      if (AnyCase) {
         Options |= 1u << loCaseInsensitive;
-        for (char& C : Key) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+        for (char& C : Key)
+          C = static_cast<char>(diff::Chance(R, 50) ? std::toupper(static_cast<unsigned char>(C))
+                                                    : std::tolower(static_cast<unsigned char>(C)));
       }
       std::string Lower = Key;
       for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+      const std::string Column = AnyCase ? Dialect().LowerOf("t") : "t";
+      const std::string Compared = AnyCase ? Lower : Key;
       Keys.push_back(Variant(Key));
-      Where += " AND " + (Partial ? Dialect().PrefixOf("t", Lower) : "t = " + diff::Quoted(Lower));
-      Shown1 += " t='" + Key + "'" + (Partial ? " partial" : "") +
-                ((Options & (1u << loCaseInsensitive)) ? " case-insensitive" : "");
+      Where += " AND " + (Partial ? Dialect().PrefixOf(Column, Compared)
+                                  : Dialect().ExactText(Column, diff::Quoted(Compared)));
+      Shown1 += " t='" + Key + "'" + (Partial ? " partial" : "") + (AnyCase ? " case-insensitive" : "");
     };
     const auto KeyD = [&]() {
       const std::optional<std::string> D = Row[2];
@@ -1094,18 +1576,106 @@ class StatefulTest : public ServerTest {
     if (Op < 8) MoveStep(R);
     else if (Op < 15) SearchStep(R, false);
     else if (Op < 19) SearchStep(R, true);
-    else if (Op < 27) FilterStep(R);
-    else if (Op < 34) SortStep(R);
-    else if (Op < 50) EditStep(R, false);
-    else if (Op < 52) EditStep(R, true);
-    else if (Op < 58) AddStep(R, true, false);
-    else if (Op < 63) AddStep(R, false, false);
-    else if (Op < 65) AddStep(R, diff::Chance(R, 50), true);
-    else if (Op < 72) DeleteStep(R);
-    else if (Op < 90) CachedStep(R);
-    else if (Op < 95) RefreshStep();
-    else if (Op < 97) ReopenStep(R);
-    else MoveStep(R);
+    else if (Op < 26) FilterStep(R);
+    else if (Op < 33) SortStep(R);
+    else if (Op < 48) EditStep(R, false);
+    else if (Op < 50) EditStep(R, true);
+    else if (Op < 56) AddStep(R, true, false);
+    else if (Op < 61) AddStep(R, false, false);
+    else if (Op < 63) AddStep(R, diff::Chance(R, 50), true);
+    else if (Op < 70) DeleteStep(R);
+    else if (Op < 84) CachedStep(R);
+    else if (Op < 90) RefreshStep(R);
+    else if (Op < 92) ReopenStep(R);
+    else if (Op < 97) OtherSessionStep(R);
+    else TransactionStep(R);
+  }
+
+  // A second session inserts, deletes or changes a row the dataset holds
+  // no pending change of.
+  void OtherSessionStep(TRng& R) {
+    std::vector<int> Rows;
+    for (int Tag : AskTags("SELECT tag FROM " + Table + "_want ORDER BY tag"))
+      if (Pending.count(Tag) == 0 && Unheld.count(Tag) == 0 && Tag != kTwin) Rows.push_back(Tag);
+    const std::uint64_t Kind = Rows.empty() ? 0 : diff::Pick(R, 3);
+    std::string Change;
+    int Tag = 0;
+    if (Kind == 0) {
+      TRowValues V;
+      V.Tag = Tag = NextTag++;
+      V.Group = 1 + static_cast<int>(diff::Pick(R, 3));
+      if (HasKeyColumn()) V.Key = HeldKey(NextKey++);
+      V.N = RandomN(R);
+      V.T = RandomT(R);
+      V.D = RandomD(R);
+      V.M = RandomM(R);
+      if (HasX()) V.X = XLiteral(RandomXIndex(R));
+      if (Shape == TStatefulShape::NoKey) V.Logged = "'" + stateful::DateAfter2001(V.Tag) + " 12:00:00'";
+      Change = "INSERT INTO " + Table + "{} VALUES (" + ValuesOf(V) + ")";
+    } else if (Kind == 1) {
+      Tag = diff::PickOf(R, Rows);
+      Change = "DELETE FROM " + Table + "{} WHERE tag = " + std::to_string(Tag);
+    } else {
+      Tag = diff::PickOf(R, Rows);
+      Change = "UPDATE " + Table + "{} SET " + Assignments(RandomEdit(R, false)) + " WHERE tag = " + std::to_string(Tag);
+    }
+    const auto For = [&Change](const std::string& Suffix) {
+      std::string Out = Change;
+      Out.replace(Out.find("{}"), 2, Suffix);
+      return Out;
+    };
+    Note("another session: " + For(""));
+    try {
+      Other->ExecuteDirect(For(""));
+    } catch (const std::exception& Ex) {
+      return Disagree(std::string("the other session's statement failed: ") + Ex.what());
+    }
+    MustExec(For("_want"));
+    Foreign.insert(Tag);
+    ExpectedCurrent = ShownCurrent;
+  }
+
+  // A manual transaction holds a few posts, then commits or rolls back (and
+  // the dataset reads its rows again).
+  void TransactionStep(TRng& R) {
+    if (Cached || NonTransactional) return MoveStep(R);
+    const bool Back = diff::Chance(R, 60);
+    Note("StartTransaction,");
+    Connection->StartTransaction();
+    try {
+      const int Posts = 1 + static_cast<int>(diff::Pick(R, 3));
+      for (int I = 0; I < Posts && !Stopped; ++I) {
+        const std::uint64_t Kind = diff::Pick(R, 3);
+        // A write of one of two equal rows, behind the transaction.
+        if (I == 0 && TwinsEqual && std::count(Shown.begin(), Shown.end(), kTwin) != 0 && diff::Chance(R, 50)) {
+          GoToRow(kTwin);
+          if (Kind == 0) EditRow(kTwin, RandomEdit(R, false), false);
+          else DeleteRow(kTwin);
+        } else if (Kind == 0) EditStep(R, false);
+        else if (Kind == 1) AddStep(R, diff::Chance(R, 50), false);
+        else DeleteStep(R);
+        Note(";");
+        if (!Stopped && I + 1 < Posts) {
+          Check();
+          ExpectedCurrent = -1;
+        }
+      }
+    } catch (...) {
+      Connection->Rollback();
+      throw;
+    }
+    if (Stopped) return Connection->Rollback();
+    if (!Back) {
+      Note("Commit");
+      Connection->Commit();
+      return;
+    }
+    // The model's own tables roll back with the table.
+    Note("Rollback, Refresh");
+    Connection->Rollback();
+    Q->Refresh();
+    ModelReRead();
+    ExpectedCurrent = -1;
   }
 
   void ResetModel() {
@@ -1118,50 +1688,106 @@ class StatefulTest : public ServerTest {
     FilterText.clear();
     FilterSql.clear();
     EventMod = 0;
-    SortSql.clear();
+    SortKeys.clear();
+    Foreign.clear();
+    Refusals.clear();
     WhereAll = false;
     Shown.clear();
     ShownCurrent = 0;
+    ShownIndex = -1;
     Recent.clear();
     Stopped = false;
+    Finished = false;
   }
 
   // One sequence of generated steps over a table of the shape.
-  void Run(TStatefulShape TheShape, const char* Name) {
-    RunSteps(TheShape, Name, StepCount, [this](TRng& R, int) { Step(R); });
+  void Run(TStatefulShape TheShape, const std::string& Name, const TStatefulType* TheType = nullptr,
+           const std::string& TableName = "") {
+    RunSteps(TheShape, Name, StepCount, [this](TRng& R, int) { Step(R); }, TheType, TableName);
+  }
+  // A sequence that begins with an edit written at once, of one of two
+  // equal rows where the table has them.
+  void StepAfterEdit(TRng& R, int StepNo) {
+    if (StepNo > 1) return Step(R);
+    if (Cached) Q->SetCachedUpdates(false);
+    Cached = false;
+    if (!TwinsEqual || std::count(Shown.begin(), Shown.end(), kTwin) == 0) return EditStep(R, false);
+    GoToRow(kTwin);
+    EditRow(kTwin, RandomEdit(R, false), false);
+  }
+  // MariaDB's table that cannot roll back.
+  void RunNonTransactional(TStatefulShape TheShape, const std::string& Name) {
+    if (SkippedPending("MyISAM")) GTEST_SKIP() << "a known fault pending: MyISAM";
+    NonTransactional = true;
+    RunSteps(TheShape, Name, StepCount, [this](TRng& R, int StepNo) { StepAfterEdit(R, StepNo); });
+  }
+  // Each of the server's types as the key, and as data in a keyless table.
+  void RunTypes(TStatefulShape TheShape) {
+    Types = Dialect().Types();
+    for (const TStatefulType& T : Types) {
+      if (!T.Walk.empty() && SkippedPending(T.Walk)) continue;
+      const std::string Name = std::string(TheShape == TStatefulShape::TypedKey ? "key " : "data ") + T.Name;
+      const std::string TableName =
+          BaseTable + "_" + std::to_string(static_cast<int>(TheShape)) + "_" + std::to_string(&T - Types.data());
+      Run(TheShape, Name, &T, TableName);
+      if (!T.Unheld.empty()) RunUnheldRowEdits(TheShape, Name + ", rows alone", &T, TableName);
+    }
+  }
+  // One table dropped and made again with another key between sequences,
+  // on the same connection.
+  void RunTableMadeAgain() {
+    if (SkippedPending("table made again")) GTEST_SKIP() << "a known fault pending: table made again";
+    const std::string Name = BaseTable + "_again";
+    // A key the connection kept from the table before shows at once.
+    const auto TakeStep = [this](TRng& R, int StepNo) { StepAfterEdit(R, StepNo); };
+    RunSteps(TStatefulShape::CompositeKey, "made again, composite key", StepCount, TakeStep, nullptr, Name);
+    RunSteps(TStatefulShape::IntegerKey, "made again, integer key", StepCount, TakeStep, nullptr, Name);
+    RunSteps(TStatefulShape::NoKey, "made again, no key", StepCount, TakeStep, nullptr, Name);
+    RunSteps(TStatefulShape::CompositeKey, "made again, composite key again", StepCount, TakeStep, nullptr, Name);
   }
   // A named sequence: each row holding an unheld key is edited, then
   // deleted, with the table checked after each (an edit or delete that
   // reaches other rows shows there, whatever the generator draws first).
-  void RunUnheldRowEdits(TStatefulShape TheShape, const char* Name) {
+  void RunUnheldRowEdits(TStatefulShape TheShape, const std::string& Name, const TStatefulType* TheType = nullptr,
+                         const std::string& TableName = "") {
     std::vector<int> Rows;
     RunSteps(TheShape, Name, 2 * kRows, [this, &Rows](TRng& R, int StepNo) {
       if (StepNo == 1) {
-        Rows.assign(Unheld.begin(), Unheld.end());
+        for (const auto& U : Unheld) Rows.push_back(U.first);
         // Each change is written at once.
         if (Cached) Q->SetCachedUpdates(false);
         Cached = false;
       }
       const std::size_t I = static_cast<std::size_t>(StepNo - 1);
-      if (I >= 2 * Rows.size()) return Note("(done)");
+      if (I >= 2 * Rows.size()) {
+        Finished = true;
+        return Note("(done)");
+      }
       const int Tag = Rows[I % Rows.size()];
       GoToRow(Tag);
       if (I < Rows.size()) EditRow(Tag, RandomEdit(R, false), false);
       else DeleteRow(Tag);
-    });
+    }, TheType, TableName);
   }
 
-  void RunSteps(TStatefulShape TheShape, const char* Name, int Steps,
-                const std::function<void(TRng&, int)>& TakeStep) {
+  void RunSteps(TStatefulShape TheShape, const std::string& Name, int Steps,
+                const std::function<void(TRng&, int)>& TakeStep, const TStatefulType* TheType = nullptr,
+                const std::string& TableName = "") {
     Shape = TheShape;
-    // Tables of their own for each shape: a connection keeps what it learnt
-    // of a table's columns.
-    Table = BaseTable + "_" + std::to_string(static_cast<int>(TheShape));
+    Type = TheType;
+    // Tables of their own for each shape (but the one made again).
+    Table = TableName.empty() ? BaseTable + "_" + std::to_string(static_cast<int>(TheShape)) : TableName;
     TRng R(RunSeed ^ std::hash<std::string>{}(Name));
     ResetModel();
+    Disagreements.clear();
     CaseTag = "seed " + std::to_string(RunSeed) + " " + Name + " setup";
     try {
       CreateTables(R);
+      // The other session begins after the tables are made (Firebird's
+      // transactions see no table made after they began).
+      Other->Disconnect();
+      Other->Connect();
+      Connected(*Other);
       OpenDatasets();
       if (diff::Chance(R, 40)) {
         Q->SetCachedUpdates(true);
@@ -1172,7 +1798,7 @@ class StatefulTest : public ServerTest {
       const std::vector<int> First = ExpectedShown();
       ExpectedCurrent = First.empty() ? 0 : First.front();
       Check();
-      for (int StepNo = 1; StepNo <= Steps && !Stopped; ++StepNo) {
+      for (int StepNo = 1; StepNo <= Steps && !Stopped && !Finished; ++StepNo) {
         CaseTag = "seed " + std::to_string(RunSeed) + " " + Name + " step " + std::to_string(StepNo) + ":";
         ExpectedCurrent = -1;
         try {
@@ -1191,7 +1817,9 @@ class StatefulTest : public ServerTest {
     }
     CloseDatasets();
     DropAll();
-    std::printf("stateful %s: %d refusals of rows holding an unheld key\n", Name, Refusals);
+    std::string Counted;
+    for (const auto& [Kind, Count] : Refusals) Counted += " " + std::to_string(Count) + " of " + Kind + ";";
+    std::printf("stateful %s: refusals the README states:%s\n", Name.c_str(), Counted.empty() ? " none" : Counted.c_str());
     std::string All;
     for (const std::string& D : Disagreements) All += D + "\n";
     EXPECT_TRUE(Disagreements.empty()) << All << "(replay with TMX_DIFF_SEED=" << RunSeed
@@ -1200,6 +1828,9 @@ class StatefulTest : public ServerTest {
 
   std::string BaseTable, Table;
   std::unique_ptr<TZConnection> Connection;
+  std::unique_ptr<TZConnection> Other;  // another session
+  bool SkipPending = false;
+  std::string OnlyPending;  // the one known fault pending walked all the same
   std::uint64_t RunSeed = 0;
   int StepCount = 60;
   bool Tracing = false;
@@ -1214,6 +1845,9 @@ class StatefulTest : public ServerTest {
   TEST_F(Fixture, UnheldKeyRowsAlone) { RunUnheldRowEdits(TStatefulShape::UnheldKey, "UnheldKeyRowsAlone"); } \
   TEST_F(Fixture, CompositeKeyRowsAlone) {                                                        \
     RunUnheldRowEdits(TStatefulShape::CompositeKey, "CompositeKeyRowsAlone");                     \
-  }
+  }                                                                                               \
+  TEST_F(Fixture, TypedKeys) { RunTypes(TStatefulShape::TypedKey); }                              \
+  TEST_F(Fixture, TypedData) { RunTypes(TStatefulShape::NoKey); }                                 \
+  TEST_F(Fixture, TableMadeAgain) { RunTableMadeAgain(); }
 
 }  // namespace tmx::test

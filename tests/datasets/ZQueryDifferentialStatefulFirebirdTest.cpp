@@ -10,6 +10,22 @@ namespace {
 
 class FirebirdStatefulDialect : public TStatefulDialect {
  public:
+  std::string Name() const override { return "Firebird"; }
+  std::vector<TStatefulType> Types() const override {
+    return {stateful::SingleType("FLOAT"),
+            stateful::DoubleType("DOUBLE PRECISION"),
+            stateful::DecimalType("DECIMAL(12,2)"),
+            stateful::WideIntegerType("BIGINT"),
+            stateful::TimeType("TIME", {{"time finer than a millisecond", "'10:11:12.1234'"},
+                                        {"time finer than a millisecond", "'23:59:59.9999'"}}),
+            stateful::TextKeyType(TextType(), true)};
+  }
+  std::string UnheldKind() const override { return "tenths of a millisecond"; }
+  bool PadsText() const override { return true; }
+  // A literal from a connection of the character set NONE counts bytes: so
+  // does the comparison of lengths.
+  std::string LengthOf(const std::string& C) const override { return "OCTET_LENGTH(" + C + ")"; }
+  std::string TextType() const override { return "VARCHAR(12) CHARACTER SET UTF8"; }
   std::string KeyType() const override { return "TIMESTAMP"; }
   std::string HeldKey(int I) const override { return "'" + stateful::DateAfter2001(I) + " 12:00:00'"; }
   void SetHeldKey(TField* F, int I) const override { F->SetAsDateTime(stateful::ProgramDay2001(I) + 0.5); }

@@ -10,6 +10,18 @@ namespace {
 
 class PostgreSqlStatefulDialect : public TStatefulDialect {
  public:
+  std::string Name() const override { return "PostgreSQL"; }
+  std::vector<TStatefulType> Types() const override {
+    return {stateful::SingleType("REAL"),
+            stateful::DoubleType("DOUBLE PRECISION"),
+            stateful::DecimalType("NUMERIC(12,2)"),
+            stateful::WideIntegerType("BIGINT"),
+            stateful::TimeType("TIME", {{"time finer than a millisecond", "'10:11:12.123456'"},
+                                        {"time finer than a millisecond", "'23:59:59.999999'"}}),
+            stateful::TextKeyType(TextType(), false)};
+  }
+  std::string UnheldKind() const override { return "infinity"; }
+  std::string MomentColumnType() const override { return "TIMESTAMP(3)"; }
   std::string TextType() const override { return "VARCHAR(12) COLLATE \"C\""; }
   std::string DecimalType() const override { return "NUMERIC(12,2)"; }
   std::string KeyType() const override { return "TIMESTAMP"; }

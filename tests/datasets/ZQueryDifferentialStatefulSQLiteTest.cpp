@@ -24,6 +24,31 @@ class SQLiteFileTest : public ::testing::Test {
 
 class SQLiteStatefulDialect : public TStatefulDialect {
  public:
+  std::string Name() const override { return "SQLite"; }
+  std::vector<TStatefulType> Types() const override {
+    TStatefulType Int = stateful::WideIntegerType("INT");
+    Int.Walk = "integer past 32 bits";
+    TStatefulType Date;
+    Date.Name = Date.Ddl = "DATETIME";
+    Date.Held = [](int I) { return "'" + stateful::DateAfter2001(I) + " 12:00:00.000'"; };
+    Date.Set = [](TField* F, int I) { F->SetAsDateTime(stateful::ProgramDay2001(I) + 0.5); };
+    Date.Unheld = {{"value that is no moment", "'no moment'"}, {"value that is no moment", "-1"}};
+    Date.Moment = true;
+    std::vector<TStatefulType> Out = {stateful::SingleType("REAL"),
+                                      stateful::DoubleType("DOUBLE"),
+                                      stateful::DecimalType("DECIMAL(12,2)"),
+                                      stateful::TimeType("TIME", {{"time finer than a millisecond", "'10:11:12.123456'"}}),
+                                      stateful::TextKeyType(TextType(), false),
+                                      Date};
+    Out.push_back(Int);
+    return Out;
+  }
+  std::string UnheldKind() const override { return "money past the currency's range"; }
+  std::string LengthOf(const std::string& C) const override { return "length(" + C + ")"; }
+  // SQLite's LIKE ignores the case of ASCII letters; GLOB does not.
+  std::string PrefixOf(const std::string& C, const std::string& Prefix) const override {
+    return C + " GLOB '" + Prefix + "*'";
+  }
   std::string DecimalType() const override { return "NUMERIC(12,2)"; }
   std::string KeyType() const override { return "MONEY"; }
   std::string HeldKey(int I) const override {
@@ -39,8 +64,8 @@ class SQLiteStatefulDialect : public TStatefulDialect {
   std::string SameAs(const std::string& A, const std::string& B) const override { return A + " IS " + B; }
   // A moment is a text in SQLite: the same moment may be written with or
   // without its places.
-  std::string SameValue(const std::string& Column, const std::string& A, const std::string& B) const override {
-    if (Column == "logged") return "julianday(" + A + ") IS julianday(" + B + ")";
+  std::string SameValue(bool Moment, const std::string& A, const std::string& B) const override {
+    if (Moment) return "julianday(" + A + ") IS julianday(" + B + ")";
     return SameAs(A, B);
   }
   // SQLite's own order puts NULL first ascending and last descending.
@@ -54,6 +79,8 @@ class ZQueryDifferentialStatefulSQLiteTest : public StatefulTest<SQLiteFileTest>
  protected:
   std::string Protocol() const override { return "sqlite"; }
   const TStatefulDialect& Dialect() const override { return FDialect; }
+  // The test's own file: no wait for the disk after each statement.
+  void Connected(TZConnection& C) override { C.ExecuteDirect("PRAGMA synchronous = OFF"); }
   SQLiteStatefulDialect FDialect;
 };
 
