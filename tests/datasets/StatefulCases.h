@@ -127,10 +127,6 @@ struct TPendingFault {
   const char* Fault;
 };
 inline constexpr TPendingFault kKnownFaultsPending[] = {
-    {"*", "bookmarks after Refresh", "a bookmark is a row number: after Refresh it goes to another row"},
-    {"MySQL", "FLOAT past its 6 printed digits", "MariaDB FLOAT read with 6 digits is written back as exact"},
-    {"MySQL", "partial zero date", "MariaDB partial zero dates ('2024-01-00') read as NULL"},
-    {"MySQL", "MyISAM", "a keyless MyISAM row is written by a statement that may reach several rows"},
     {"*", "table made again", "a table made again keeps its old key in the connection's metadata cache"},
     {"*", "rows equal in every column", "a write that reached two rows (count != 1) is not taken back"},
     {"*", "moments before 1899-12-30 with a time of day", "such moments compare as raw day counts"},
