@@ -40,8 +40,6 @@ class RemadeTableTest : public ServerTest {
   // that refuses to drop a table another connection has used (Firebird)
   // has it connect for each use.
   virtual bool OtherStays() const { return true; }
-  // Ends what keeps the table in use after the connection wrote to it.
-  virtual void LetGoOfTable() {}
 
   void SetUp() override {
     ServerTest::SetUp();
@@ -114,10 +112,11 @@ class RemadeTableTest : public ServerTest {
   // A table keyed by a, written once through the connection: the
   // connection has learnt that key.
   void MakeTableKnownByA() {
-    OnOther({CreateSQL("a"), InsertSQL(1, 1, "x")});
+    Connection.ExecuteDirect(CreateSQL("a"));
+    Connection.ExecuteDirect(InsertSQL(1, 1, "x"));
     ASSERT_EQ(EditFirst("learnt"), "");
     ASSERT_EQ(ServerTable(), "1,1,learnt;");
-    OnOther({"UPDATE " + Table + " SET v = 'x'"});
+    Connection.ExecuteDirect("UPDATE " + Table + " SET v = 'x'");
   }
   // Edits (or deletes) the first row of the table in the order of its key
   // through a query dataset of the connection; answers the error, if any.
@@ -140,10 +139,8 @@ class RemadeTableTest : public ServerTest {
       if (!Delete) Query->Cancel();
     }
     Query.reset();
-    // What the dataset handed on to be freed goes now: a statement still
-    // prepared keeps the table in use (Firebird then refuses to drop it).
+    // What the dataset handed on to be freed goes before the table changes.
     DriverManager()->ClearGarbageCollector();
-    LetGoOfTable();
     return Error;
   }
   void RunThroughExecSQL(const std::vector<std::string>& Statements) {
@@ -181,8 +178,7 @@ class RemadeTableTest : public ServerTest {
         std::cout << "[ note ] " << Protocol() << " alters no primary key in place: the alter road is not run\n";
         continue;
       }
-      DropQuietly(OtherConnection(), Table);
-      LetGoOfOther();
+      DropQuietly(Connection, Table);
       ASSERT_NO_FATAL_FAILURE(MakeTableKnownByA());
       if (Road.Alter) {
         std::vector<std::string> Statements = AlterKeySQL();
