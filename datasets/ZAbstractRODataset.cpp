@@ -2236,8 +2236,8 @@ bool FloatKeyMatches(IZResultSet* ResultSet, int Column, bool Single, TField* Ma
 template <class Read>
 bool MomentKeyMatches(Read ReadDetail, TField* MasterField) {
   bool Unused = false;
-  const TDateTime Detail = OrderedMoment(ReadDetail, Unused);
-  const TDateTime Master = OrderedMoment([MasterField] { return MasterField->AsDateTime(); }, Unused);
+  const double Detail = OrderedMomentPlace(ReadDetail, Unused);
+  const double Master = OrderedMomentPlace([MasterField] { return MasterField->AsDateTime(); }, Unused);
   return Detail == Master;
 }
 

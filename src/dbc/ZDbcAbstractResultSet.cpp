@@ -933,7 +933,7 @@ int CompareFloat_Desc(bool Null1, bool Null2, const void* V1, const void* V2) {
 int CompareDateTime_Asc(bool Null1, bool Null2, const void* V1, const void* V2) {
   const int N = NullOrder(Null1, Null2);
   if (N != kNoNull) return N;
-  return CompareFloatTotal(AsVariant(V1).VDateTime, AsVariant(V2).VDateTime);
+  return CompareFloatTotal(MomentPlace(AsVariant(V1).VDateTime), MomentPlace(AsVariant(V2).VDateTime));
 }
 int CompareDateTime_Desc(bool Null1, bool Null2, const void* V1, const void* V2) {
   return -CompareDateTime_Asc(Null1, Null2, V1, V2);
