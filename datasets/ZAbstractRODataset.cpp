@@ -1370,6 +1370,7 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer, bool N
 }
 
 bool TZAbstractRODataset::GetFieldDecimalText(TField* Field, std::string& Text) {
+  if (Field->DataType() == ftCurrency) return GetMoneyText(Field, Text);
   PZRowBuffer RowBuffer;
   if (Field->DataType() != ftExtended || !GetActiveBuffer(RowBuffer) || DefineFieldIndex(Field) < 1)
     return false;
@@ -1394,6 +1395,7 @@ bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& 
     SetCurrencyField(Field, CurrencyAtFieldPlaces(Field, Typed));
     return true;
   }
+  if (Field->DataType() == ftCurrency) return SetMoneyField(Field, Typed);
   if (Field->DataType() != ftExtended) return false;
   const std::string Text = DecimalTextOfColumn(Field, Typed);
   // The validation sees the field's floating value.
@@ -1414,6 +1416,49 @@ bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& 
 Currency TZAbstractRODataset::CurrencyAtFieldPlaces(TField* Field, const std::string& Text) {
   if (const auto Value = CurrencyOfDecimalText(Text, std::clamp(Field->Size(), 0, 4))) return *Value;
   throw EZDatabaseError("Value " + Text + " of field " + Field->DisplayName() + " is out of the range of a currency");
+}
+
+// A currency field over a column of money (a lookup field of money, whose
+// calculated column is one) holds the currency whole: its double holds 15
+// digits, and 922337203685477.57 went past the currency range through it.
+bool TZAbstractRODataset::HoldsMoney(TField* Field, PZRowBuffer& RowBuffer, int& C, int& Column) {
+  if (!FindFieldValue(Field, RowBuffer, C, Column)) return false;
+  return (Column > 0 ? FResultSet->GetMetaData()->GetColumnType(Column) : FRowAccessor->GetColumnType(C)) ==
+         stCurrency;
+}
+
+bool TZAbstractRODataset::GetMoneyText(TField* Field, std::string& Text) {
+  PZRowBuffer RowBuffer;
+  int C, Column;
+  if (!HoldsMoney(Field, RowBuffer, C, Column)) return false;
+  bool IsNull = false;
+  Currency Value;
+  if (Column > 0) {
+    CheckResultSetOpen();
+    if (!MoveResultSetTo(RowBuffer->Index)) return false;
+    Value = FResultSet->GetCurrency(Column);
+    IsNull = FResultSet->WasNull();
+  } else {
+    FRowAccessor->SetRowBuffer(RowBuffer);
+    Value = FRowAccessor->GetCurrency(C, IsNull);
+  }
+  Text = IsNull ? std::string() : CurrencyDecimalText(Value);
+  return true;
+}
+
+bool TZAbstractRODataset::SetMoneyField(TField* Field, const std::string& Text) {
+  PZRowBuffer RowBuffer;
+  int C, Column;
+  if (!HoldsMoney(Field, RowBuffer, C, Column)) return false;
+  const std::optional<Currency> Value = CurrencyOfDecimalText(Text);
+  if (!Value)
+    throw EZDatabaseError("Value " + Text + " of field " + Field->DisplayName() + " is out of the range of a currency");
+  // The validation sees the field's floating value.
+  const double Native = static_cast<double>(Value->Scaled) / Currency::Scale;
+  C = BeginFieldWrite(Field, &Native);
+  FRowAccessor->SetCurrency(C, *Value);
+  EndFieldWrite(Field);
+  return true;
 }
 
 void TZAbstractRODataset::SetCurrencyField(TField* Field, Currency Value) {

@@ -437,6 +437,11 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // column keeps, or an error for a value beyond the currency range.
   static Currency CurrencyAtFieldPlaces(TField* Field, const std::string& Text);
   void SetCurrencyField(TField* Field, Currency Value);
+  // A currency field over a column of money reads and writes the currency
+  // whole, as its decimal text (false for any other currency field).
+  bool HoldsMoney(TField* Field, PZRowBuffer& RowBuffer, int& C, int& Column);
+  bool GetMoneyText(TField* Field, std::string& Text);
+  bool SetMoneyField(TField* Field, const std::string& Text);
   PZRowBuffer ValueStateRecord();
 
   std::unique_ptr<TZSQLStrings> FSQL;

@@ -617,8 +617,8 @@ UnicodeString TZSQLiteCachedResolver::FormNotHeldCondition(const TZResolverParam
   const std::optional<double> Place = OldRowAccessor->GetKeptDays(Column.ColumnIndex);
   if (!Place || std::isnan(*Place)) return UnicodeString();
   const std::string Number = std::isinf(*Place) ? (*Place > 0 ? "9e999" : "-9e999") : ShortestFloatText(*Place);
-  return u"(typeof(" + QuotedName + u") IN ('integer','real') AND " + QuotedName + u"-" +
-         USASCII7ToUnicodeString(ShortestFloatText(JulianDayOfDateZero)) + u"=" + USASCII7ToUnicodeString(Number) + u")";
+  const std::string Found = "-" + ShortestFloatText(JulianDayOfDateZero) + "=" + Number + ")";
+  return u"(typeof(" + QuotedName + u") IN ('integer','real') AND " + QuotedName + USASCII7ToUnicodeString(Found);
 }
 
 void TZSQLiteCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateType,

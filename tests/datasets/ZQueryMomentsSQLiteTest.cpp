@@ -54,8 +54,8 @@ struct TMoment {
   // SQLite's modifiers that make the moment from 1899-12-30.
   std::string Modifiers() const {
     char Buf[80];
-    std::snprintf(Buf, sizeof Buf, "'1899-12-30', '%" PRId64 " days', '%" PRId64 ".%03d seconds'", Day, Ms / 1000,
-                  static_cast<int>(Ms % 1000));
+    std::snprintf(Buf, sizeof Buf, "'1899-12-30', '%" PRId64 " days', '%" PRId64 ".%03d seconds'", Day,
+                  Ms / 1000, static_cast<int>(Ms % 1000));
     return Buf;
   }
 };
@@ -64,8 +64,14 @@ struct TMoment {
 // against its day, with times of day at the quarters and anywhere; some
 // days anywhere from the year 1 to 9999.
 std::vector<TMoment> GeneratedMoments(std::mt19937_64& Rng, int Count) {
-  std::vector<TMoment> Moments = {{-1, 6 * 3600000}, {-1, 18 * 3600000}, {-1, 12 * 3600000}, {0, 6 * 3600000},
-                                  {-1, MsPerDay - 1}, {-2, 1},           {0, 0},            {-1, 0}};
+  std::vector<TMoment> Moments = {{-1, 6 * 3600000},
+                                  {-1, 18 * 3600000},
+                                  {-1, 12 * 3600000},
+                                  {0, 6 * 3600000},
+                                  {-1, MsPerDay - 1},
+                                  {-2, 1},
+                                  {0, 0},
+                                  {-1, 0}};
   std::uniform_int_distribution<std::int64_t> Near(-4, 3), Far(-693593, 2958465), Ms(0, MsPerDay - 1),
       Quarter(0, 3);
   for (int I = 0; I < Count; ++I) {
@@ -99,8 +105,8 @@ class ZQueryMomentsSQLiteTest : public SQLiteFileDatasetTest {
     Connection.ExecuteDirect("CREATE TABLE m (id INTEGER PRIMARY KEY, d DATETIME)");
     Connection.StartTransaction();
     for (std::size_t I = 0; I < Moments.size(); ++I)
-      Connection.ExecuteDirect("INSERT INTO m VALUES (" + std::to_string(I + 1) + ", strftime('%Y-%m-%d %H:%M:%f', " +
-                               Moments[I].Modifiers() + "))");
+      Connection.ExecuteDirect("INSERT INTO m VALUES (" + std::to_string(I + 1) +
+                               ", strftime('%Y-%m-%d %H:%M:%f', " + Moments[I].Modifiers() + "))");
     Connection.Commit();
   }
   void OpenTable() { OpenQuery("SELECT id, d FROM m ORDER BY id"); }
@@ -122,7 +128,9 @@ TEST_F(ZQueryMomentsSQLiteTest, EveryOrderingOfMomentsIsSQLites) {
     Rank.push_back(std::stoll(R));
   const std::vector<std::string> Texts = Ask("SELECT CAST(d AS TEXT) FROM m ORDER BY id");
   ASSERT_EQ(Rank.size(), Moments.size());
-  const auto Name = [&](std::size_t I) { return Seed() + " " + Texts[I] + " (" + std::to_string(Moments[I].Value()) + ")"; };
+  const auto Name = [&](std::size_t I) {
+    return Seed() + " " + Texts[I] + " (" + std::to_string(Moments[I].Value()) + ")";
+  };
 
   // Each disagreement counted, the first shown.
   int Disagreements = 0;
@@ -138,7 +146,8 @@ TEST_F(ZQueryMomentsSQLiteTest, EveryOrderingOfMomentsIsSQLites) {
   IZVariantManager& Manager = *SoftVarManager();
   for (std::size_t I = 0; I < Moments.size(); ++I)
     for (std::size_t J = 0; J < Moments.size(); ++J)
-      Check("Compare", Sign(Manager.Compare(EncodeDateTime(Moments[I].Value()), EncodeDateTime(Moments[J].Value()))),
+      Check("Compare",
+            Sign(Manager.Compare(EncodeDateTime(Moments[I].Value()), EncodeDateTime(Moments[J].Value()))),
             Sign(Rank[I] - Rank[J]), I, J);
   EXPECT_EQ(Disagreements, 0) << First;
   Disagreements = 0;
@@ -158,7 +167,8 @@ TEST_F(ZQueryMomentsSQLiteTest, EveryOrderingOfMomentsIsSQLites) {
         const int Row1 = static_cast<int>(I) + 1, Row2 = static_cast<int>(J) + 1;
         const int Expected = Sign(Rank[I] - Rank[J]);
         Check("CompareRows ascending", Sign(RS->CompareRows(Row1, Row2, Columns, Ascending)), Expected, I, J);
-        Check("CompareRows descending", Sign(RS->CompareRows(Row1, Row2, Columns, Descending)), -Expected, I, J);
+        Check("CompareRows descending", Sign(RS->CompareRows(Row1, Row2, Columns, Descending)), -Expected, I,
+              J);
         Check("CompareRows equals", RS->CompareRows(Row1, Row2, Columns, Equals) == 0, Expected == 0, I, J);
       }
     EXPECT_EQ(Disagreements, 0) << First;
@@ -223,8 +233,9 @@ TEST_F(ZQueryMomentsSQLiteTest, NegativeZeroDayIsThatDay) {
 // to the next day's midnight.
 TEST_F(ZQueryMomentsSQLiteTest, FieldWritesTheMomentItIs) {
   std::mt19937_64 Rng(RunSeed() + 1);
-  std::vector<TDateTime> Values = {-1.9999999999, -0.9999999999, 1.9999999999, -2.0000000001, -1.75, -1.25,
-                                   -693592.9999999999, -15018.99999999, 0.9999999999, 45000.99999999};
+  std::vector<TDateTime> Values = {-1.9999999999, -0.9999999999, 1.9999999999,       -2.0000000001,
+                                   -1.75,         -1.25,         -693592.9999999999, -15018.99999999,
+                                   0.9999999999,  45000.99999999};
   std::uniform_int_distribution<std::int64_t> Day(-700, 700), Far(-693592, 2958464);
   std::uniform_real_distribution<double> Fraction(0, 1);
   for (int I = 0; I < 200; ++I) {
@@ -249,7 +260,8 @@ TEST_F(ZQueryMomentsSQLiteTest, FieldWritesTheMomentItIs) {
     char Modifiers[120];
     std::snprintf(Modifiers, sizeof Modifiers, "'1899-12-30', '%.0f days', '%.17g seconds'", Whole,
                   std::fabs(Values[I] - Whole) * 86400);
-    const std::string Expected = Ask(std::string("SELECT strftime('%Y-%m-%d %H:%M:%f', ") + Modifiers + ")").at(0);
+    const std::string Expected =
+        Ask(std::string("SELECT strftime('%Y-%m-%d %H:%M:%f', ") + Modifiers + ")").at(0);
     char Given[40];
     std::snprintf(Given, sizeof Given, "%.17g", Values[I]);
     EXPECT_EQ(Stored.at(I), Expected) << Seed() << " value " << Given;
@@ -269,8 +281,9 @@ TEST_F(ZQueryMomentsSQLiteTest, IntColumnReadsWhatSQLiteHolds) {
   std::size_t I = 0;
   for (Query->First(); !Query->Eof(); Query->Next(), ++I) {
     EXPECT_EQ(std::to_string(Query->FieldByName("ms")->AsLargeInt()), Ms.at(I));
-    EXPECT_EQ(Query->FieldByName("n")->IsNull() ? "NULL" : std::to_string(Query->FieldByName("n")->AsLargeInt()),
-              N.at(I));
+    EXPECT_EQ(
+        Query->FieldByName("n")->IsNull() ? "NULL" : std::to_string(Query->FieldByName("n")->AsLargeInt()),
+        N.at(I));
   }
   EXPECT_EQ(I, 3u);
   EXPECT_EQ(Query->FieldByName("ms")->DataType(), ftLargeint);
