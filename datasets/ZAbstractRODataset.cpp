@@ -2277,13 +2277,14 @@ bool FloatKeyMatches(IZResultSet* ResultSet, int Column, bool Single, TField* Ma
 
 // A moment detail column against the master's value: a moment no date-time
 // holds (a year past 9999, BC) compares by the day count it keeps, as the
-// sort and the filter compare it; only a read of the field raises.
+// sort and the filter compare it; only a read of the field raises. A date or
+// a date-time compares by its place in time; a time is a duration.
 template <class Read>
-bool MomentKeyMatches(Read ReadDetail, TField* MasterField) {
+bool MomentKeyMatches(Read ReadDetail, TField* MasterField, bool IsTime = false) {
   bool Unused = false;
-  const double Detail = OrderedMomentPlace(ReadDetail, Unused);
-  const double Master = OrderedMomentPlace([MasterField] { return MasterField->AsDateTime(); }, Unused);
-  return Detail == Master;
+  const auto ReadMaster = [MasterField] { return MasterField->AsDateTime(); };
+  if (IsTime) return OrderedMoment(ReadDetail, Unused) == OrderedMoment(ReadMaster, Unused);
+  return OrderedMomentPlace(ReadDetail, Unused) == OrderedMomentPlace(ReadMaster, Unused);
 }
 
 }  // namespace
@@ -2312,7 +2313,7 @@ bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField
     case ftDate:
       return MomentKeyMatches([=] { return ResultSet->GetDate(Column); }, MasterField);
     case ftTime:
-      return MomentKeyMatches([=] { return ResultSet->GetTime(Column); }, MasterField);
+      return MomentKeyMatches([=] { return ResultSet->GetTime(Column); }, MasterField, true);
     case ftDateTime:
       return MomentKeyMatches([=] { return ResultSet->GetTimestamp(Column); }, MasterField);
     case ftWideString:

@@ -36,8 +36,8 @@ bool FloatKeyMatches(double Value, double Key) {
   return CompareFloatTotal(Value, Key) == 0;
 }
 
-// Two places in time (MomentPlace) are the same moment to the millisecond,
-// as the dataset keeps them: the drivers reckon a moment's fraction of a day
+// Two places in time (MomentPlace), or two times, are the same to the
+// millisecond, as the dataset keeps them: the drivers reckon a moment's fraction of a day
 // by roads of their own, so the same time may differ in its last bits (an
 // infinity only equals itself).
 bool SameMoment(double A, double B) {
@@ -190,7 +190,9 @@ bool TZSearchKeys::Match(MakeReader&& ReaderOf) const {
     } else if (Key.Type == stCurrency) {
       Equal = CompareDecimalText(CurrencyDecimalText(Currency::FromScaled(R.Money())), Key.Decimal) == 0;
     } else if (IsDateType(Key.Type)) {
-      Equal = SameMoment(R.TimestampPlace(), MomentPlace(Key.DateTime));
+      // A time is a duration, a date or a date-time a place in time.
+      Equal = Key.Type == stTime ? SameMoment(R.Timestamp(), Key.DateTime)
+                                 : SameMoment(R.TimestampPlace(), MomentPlace(Key.DateTime));
     } else {
       UnicodeString Text = R.Unicode();
       if (FCaseInsensitive) Text = LocaleUpperCase(Text);

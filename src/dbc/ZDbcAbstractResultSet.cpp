@@ -930,13 +930,18 @@ int CompareFloat_Desc(bool Null1, bool Null2, const void* V1, const void* V2) {
   return -CompareFloat_Asc(Null1, Null2, V1, V2);
 }
 
+// A date or a date-time by its place in time (MomentPlace); a time is a
+// duration, compared as it is.
+template <bool ByPlace>
 int CompareDateTime_Asc(bool Null1, bool Null2, const void* V1, const void* V2) {
   const int N = NullOrder(Null1, Null2);
   if (N != kNoNull) return N;
-  return CompareFloatTotal(MomentPlace(AsVariant(V1).VDateTime), MomentPlace(AsVariant(V2).VDateTime));
+  const double A = AsVariant(V1).VDateTime, B = AsVariant(V2).VDateTime;
+  return ByPlace ? CompareFloatTotal(MomentPlace(A), MomentPlace(B)) : CompareFloatTotal(A, B);
 }
+template <bool ByPlace>
 int CompareDateTime_Desc(bool Null1, bool Null2, const void* V1, const void* V2) {
-  return -CompareDateTime_Asc(Null1, Null2, V1, V2);
+  return -CompareDateTime_Asc<ByPlace>(Null1, Null2, V1, V2);
 }
 
 int CompareBytes_Asc(bool Null1, bool Null2, const void* V1, const void* V2) {
@@ -1002,9 +1007,11 @@ TCompareFuncs TZAbstractResultSet::GetCompareFuncs(const TIntegerDynArray& Colum
         Result[I] = Asc ? CompareFloat_Asc : CompareFloat_Desc;
         break;
       case stDate:
-      case stTime:
       case stTimestamp:
-        Result[I] = Asc ? CompareDateTime_Asc : CompareDateTime_Desc;
+        Result[I] = Asc ? CompareDateTime_Asc<true> : CompareDateTime_Desc<true>;
+        break;
+      case stTime:
+        Result[I] = Asc ? CompareDateTime_Asc<false> : CompareDateTime_Desc<false>;
         break;
       case stBytes:
       case stGUID:

@@ -332,9 +332,9 @@ TCompareFunc TZRowAccessor::GetCompareFunc(int ColumnIndex, TComparisonKind Comp
     case stFloat:
       return TMX_FAMILY(float, FloatS, FloatS);
     case stDouble:
+    case stTime:  // a duration in days, any sign
       return TMX_FAMILY(double, FloatD, FloatD);
     case stDate:
-    case stTime:
     case stTimestamp:
       return TMX_FAMILY(double, MomentD, MomentD);
     case stBigDecimal:
