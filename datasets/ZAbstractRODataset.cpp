@@ -1648,7 +1648,11 @@ void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef
         return T;
     }
   };
-  if (Base(Field->DataType()) != Base(FieldDef.DataType()) && !IsFloatFieldOfNarrowerColumn(Field, FieldDef))
+  // An integer field a caller declared over a 64-bit column (a SQLite INT,
+  // read as SQLite holds it) reads its value through the checked narrowing.
+  const bool IntegerOfWiderColumn = Field->DataType() == ftInteger && FieldDef.DataType() == ftLargeint;
+  if (Base(Field->DataType()) != Base(FieldDef.DataType()) && !IsFloatFieldOfNarrowerColumn(Field, FieldDef) &&
+      !IntegerOfWiderColumn)
     throw EDatabaseError(FormatMessage(SFieldTypeMismatch, Field->DisplayName(),
                                        FieldTypeName(Field->DataType()), FieldTypeName(FieldDef.DataType())));
   const TFieldType T = Field->DataType();

@@ -511,10 +511,10 @@ TDateTime TZSQLiteResultSet::TextDateTime(sqlite3_value* Value, int Kind, int Co
   } else {
     Result = RawSQLTimeStampToDateTime(P, Len, Read, Failed);
   }
-  // Midnight and the date 0 are values. Text that is none (the empty text
-  // too) is NULL only read from a column of another type.
-  if (Len == 0) Failed = true;
-  if (Failed && IsMomentColumn(ColumnIndex)) RaiseTextNotHeld(P, Len, ColumnIndex);
+  // Midnight and the date 0 are values. Text that is none (in a moment
+  // column the empty text too) is NULL only read from a column of another
+  // type.
+  if (IsMomentColumn(ColumnIndex) && (Failed || Len == 0)) RaiseTextNotHeld(P, Len, ColumnIndex);
   LastWasNull = Failed;
   return Failed ? 0 : Result;
 }
