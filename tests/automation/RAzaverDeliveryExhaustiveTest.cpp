@@ -249,6 +249,7 @@ class TDelivery {
       if (w.checking) Step(w, E::CheckTells);
       Step(w, E::Ask);
       while (!w.questions.empty()) Step(w, E::Answer);
+      while (!w.inbox.empty()) Step(w, E::Ack1);
       Step(w, E::Time);
       while (!w.questions.empty()) Step(w, E::Answer);
     }
