@@ -1002,7 +1002,7 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
   // not (the send threw first, or no script could run) never will.
   if (asked) {
     if (!failure.empty()) Int_OnErroInterno(this, failure, number);
-    if (!FUnconfirmedTmr->isActive()) FUnconfirmedTmr->start(AutomationIntervals().UnconfirmedPollMs);
+    WatchUnconfirmed();
     return true;
   }
   {
@@ -1024,8 +1024,15 @@ void RAzaver::AnswerConfirmed(const std::string& text) {
     // A confirmation from a page that has gone says nothing of the page now.
     if (!FAnswers.Confirm(page, tag, pending)) return;
   }
-  // The contact sees an answer the page holds pending only once it has left (AnswerLeft).
+  // The contact sees an answer the page holds pending only once it has left
+  // (AnswerLeft); its bound is watched again (the page may confirm it after
+  // the bound of its send had released it).
+  if (pending) WatchUnconfirmed();
   if (!pending && OnAnswerConfirmed) OnAnswerConfirmed(number);
+}
+
+void RAzaver::WatchUnconfirmed() {
+  if (!FUnconfirmedTmr->isActive()) FUnconfirmedTmr->start(AutomationIntervals().UnconfirmedPollMs);
 }
 
 void RAzaver::AnswerLeft(const std::string& text) {

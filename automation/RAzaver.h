@@ -382,6 +382,9 @@ class RAzaver : public TComponent {
   void AnswerLeft(const std::string& tag);
   // The page did not take the send `tag`: it goes again after a wait.
   void AnswerFailed(const std::string& tag);
+  // Sends the page has neither confirmed nor refused, or holds pending, are
+  // looked at until none is left (AskAboutUnconfirmed).
+  void WatchUnconfirmed();
   // The answer `tag` did not reach the page (its send was refused, or threw
   // before the page had it): it goes again after a wait that grows up to
   // SendRetryMaxMs, unless it went out again meanwhile; the operator is

@@ -723,11 +723,21 @@ TEST_F(DeliveryModelTest, NamedSequences) {
 // confirmed nor refused, its chat lacking both: nothing went again), a
 // copy the web client kept pending over each loss counted absent on every
 // next page (four copies after three losses), a page that refuses every
-// send holding its contact's conversation for good.
+// send holding its contact's conversation for good, a send the page
+// confirmed pending once its bound had passed holding it for good.
 TEST_F(DeliveryModelTest, FaultsFoundBefore) {
-  {
-    random_.seed(736);
-    Run(Generate(736), "seed 736 (two copies never confirmed, the chat lacking both)");
+  const struct {
+    unsigned seed;
+    const char* what;
+  } seeds[] = {
+      {736, "two copies never confirmed, the chat lacking both"},
+      {483, "a send confirmed pending after its bound had released it, held for good"},
+  };
+  for (const auto& found : seeds) {
+    TearDown();
+    SetUp();
+    random_.seed(found.seed);
+    Run(Generate(found.seed), "seed " + std::to_string(found.seed) + " (" + found.what + ")");
   }
   const struct {
     const char* what;

@@ -691,10 +691,11 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
   const Case cases[] = {
       {"the page took the text", {"Cardápio"}, chat({option, ChatText("Cardápio", now)}), {}},
       {"the page took nothing", {"Cardápio"}, chat({option}), {0}},
-      {"the text pending in the page (no server ack)",
+      // Its store keeps it over the loss and sends it when it can: another copy would be a second.
+      {"the text the web client holds pending (no server ack)",
        {"Cardápio"},
        chat({option, ChatText("Cardápio", now, true, 0)}),
-       {0}},
+       {}},
       {"the text failed in the page", {"Cardápio"}, chat({option, ChatText("Cardápio", now, true, -1)}), {0}},
       {"the text with no ack at all",
        {"Cardápio"},
