@@ -242,9 +242,13 @@ bool ParseSentMessagesReport(const std::string& text, TSentMessagesReport& repor
     const auto value = item.is_object() ? item.find("i") : item.end();
     long long place = 0;
     if (!item.is_object() || value == item.end() || !ReadPlace(*value, place)) continue;
+    // A report without acks (an older script) gave only messages at ack 1 or more.
+    const auto ack = item.find("ack");
+    const int held = ack != item.end() && ack->is_number_integer() ? ack->get<int>() : 1;
+    if (held < 0) continue;  // given up: in the page alone
     report.messages->push_back(TChatSentMessage{
         place, field(item, "type"), field(item, "body"), field(item, "caption"),
-        field(item, "filename"), field(item, "lat"), field(item, "lng")});
+        field(item, "filename"), field(item, "lat"), field(item, "lng"), held});
   }
   return true;
 }
@@ -511,10 +515,10 @@ void TConsoleCommands::GetSentMessages(const std::string& vID, const std::vector
       R"JS(var found={},places=[];all.forEach(function(m,i){var id=idOf(m);)JS"
       R"JS(if(anchors.indexOf(id)>=0){found[id]=i;places.push({at:i,taken:0});}});)JS"
       R"JS(var thumbnails=["image","video","document","audio","ptt","sticker","location"],mine=[];)JS"
-      R"JS(all.forEach(function(m,i){if(!m||!(m.fromMe===true||(!!m.id&&m.id.fromMe===true))||!(Number(m.ack)>=1))return;)JS"
+      R"JS(all.forEach(function(m,i){if(!m||!(m.fromMe===true||(!!m.id&&m.id.fromMe===true))||!(Number(m.ack)>=0))return;)JS"
       R"JS(var wanted=false;places.forEach(function(p){if(i>p.at&&p.taken<limit){++p.taken;wanted=true;}});)JS"
       R"JS(if(!wanted)return;)JS"
-      R"JS(var type=String(m.type||"");mine.push({i:i,type:type,body:thumbnails.indexOf(type)>=0?"":String(m.body||""),)JS"
+      R"JS(var type=String(m.type||"");mine.push({i:i,ack:Math.floor(Number(m.ack)),type:type,body:thumbnails.indexOf(type)>=0?"":String(m.body||""),)JS"
       R"JS(caption:String(m.caption||""),filename:String(m.filename||""),)JS"
       R"JS(lat:m.lat==null?"":String(m.lat),lng:m.lng==null?"":String(m.lng)});});)JS"
       R"JS(return {anchors:found,messages:mine};})().catch(function(){return null;}).then(function(r){)JS"

@@ -58,6 +58,7 @@ struct TChatSentMessage {
   long long index = 0;  // its place among the chat's messages, oldest first
   std::string type;     // "chat" for a text
   std::string body, caption, fileName, lat, lng;
+  int ack = 1;  // 0: the web client holds it pending; 1 or more: its server has it
 };
 // Whether the message shows `content` (blanks around the texts aside).
 bool Shows(const TChatSentMessage& message, const TChatContent& content);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "automation/LogAtendimentos.h"
@@ -978,14 +979,7 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
       FDeliveryCheck.held.insert(tag);  // after the answers the check is about
       return false;
     }
-    // Never a third copy: it stays kept, and its chat tells later.
-    if (!TAnswersInDoubt::MayGoAgain(*answer)) {
-      FAnswers.Release(tag);
-      return false;
-    }
-    // Kept for the next page: none is there, or the one there is going
-    // (it would confirm under the next page's generation).
-    if (console == nullptr || FAnswers.Away()) return false;
+    if (!FAnswers.GoesNow(tag, console != nullptr)) return false;
     number = answer->number;
     step = answer->step;
     wentBefore = answer->sent;
@@ -1008,7 +1002,7 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
   // not (the send threw first, or no script could run) never will.
   if (asked) {
     if (!failure.empty()) Int_OnErroInterno(this, failure, number);
-    if (!FUnconfirmedTmr->isActive()) FUnconfirmedTmr->start(AutomationIntervals().UnconfirmedPollMs);
+    WatchUnconfirmed();
     return true;
   }
   {
@@ -1030,8 +1024,15 @@ void RAzaver::AnswerConfirmed(const std::string& text) {
     // A confirmation from a page that has gone says nothing of the page now.
     if (!FAnswers.Confirm(page, tag, pending)) return;
   }
-  // The contact sees an answer the page holds pending only once it has left (AnswerLeft).
+  // The contact sees an answer the page holds pending only once it has left
+  // (AnswerLeft); its bound is watched again (the page may confirm it after
+  // the bound of its send had released it).
+  if (pending) WatchUnconfirmed();
   if (!pending && OnAnswerConfirmed) OnAnswerConfirmed(number);
+}
+
+void RAzaver::WatchUnconfirmed() {
+  if (!FUnconfirmedTmr->isActive()) FUnconfirmedTmr->start(AutomationIntervals().UnconfirmedPollMs);
 }
 
 void RAzaver::AnswerLeft(const std::string& text) {
@@ -1063,7 +1064,7 @@ void RAzaver::AnswerFailed(const std::string& text) {
 void RAzaver::RetryAnswer(unsigned long long tag, const std::string& why) {
   std::string number;
   int waitMs = 0;
-  bool first = false;
+  bool first = false, givenUp = false;
   unsigned attempt = 0;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
@@ -1076,7 +1077,9 @@ void RAzaver::RetryAnswer(unsigned long long tag, const std::string& why) {
     answer.retryMs = waitMs;
     number = answer.number;
     attempt = answer.attempt;
+    givenUp = answer.TellGivenUp();
   }
+  if (givenUp) TellAnswerGivenUp(number);
   if (first)
     Int_OnErroInterno(this,
                       "Resposta que a página do WhatsApp não aceitou: tentada de novo" +
@@ -1373,12 +1376,8 @@ void RAzaver::SentMessagesReported(const std::string& text) {
   // A report of a check that has ended (its time ran out, a newer page),
   // or one asked while the page was there, tells what the chat shows.
   if (!ofTheCheck) {
-    const std::string check = report.check.rfind(kSettleCheck, 0) == 0
-                                  ? report.check.substr(std::char_traits<char>::length(kSettleCheck))
-                                  : report.check;
-    unsigned long long taken = 0;
-    const auto [end, error] = std::from_chars(check.data(), check.data() + check.size(), taken);
-    if (error == std::errc() && end == check.data() + check.size()) ChatReported(report, taken);
+    unsigned long long taken = 0, question = 0;
+    if (ReadSettleCheck(report.check, taken, question)) ChatReported(report, taken, question);
     return;
   }
   if (page != 0) {
@@ -1393,7 +1392,7 @@ void RAzaver::AskChatsToSettle(const std::vector<std::string>& chats) {
   std::string check;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    check = kSettleCheck + std::to_string(FAnswers.Page());
+    check = SettleCheck();
     for (const std::string& chat : chats) {
       // A chat the delivery check asks about is settled by it. A chat asked
       // and not answered yet is asked again once its question is older than
@@ -1435,30 +1434,19 @@ void RAzaver::AskSettleQuestions(const std::map<std::string, std::vector<std::st
   }
 }
 
-void RAzaver::ChatReported(const TSentMessagesReport& report, unsigned long long page) {
+void RAzaver::ChatReported(const TSentMessagesReport& report, unsigned long long page,
+                          unsigned long long question) {
   int delivered = 0;
   std::vector<unsigned long long> again;
+  std::vector<std::string> givenUp;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     if (page == FAnswers.Page()) FSettleAsked.erase(report.chat);
     // A chat the running check asks about is settled by it.
     if (FDeliveryCheck.page != 0 && FDeliveryCheck.numbers.count(report.chat) != 0) return;
-    std::vector<unsigned long long> lacking;
-    delivered = FAnswers.SettleReport(report, page, lacking);
-    for (const unsigned long long tag : lacking) {
-      TAnswersInDoubt::TAnswer& answer = *FAnswers.Find(tag);
-      // What may still show only from a page still there waits for it,
-      // unless that page has neither confirmed nor refused it past its
-      // bound: then it goes again, a second copy at most.
-      const bool noneMayShow = answer.copies.empty();
-      const bool unconfirmedHere = answer.copies.size() == 1 && answer.copies.front() == FAnswers.Page() &&
-                                   answer.released && !answer.taken;
-      if (!noneMayShow && !unconfirmedHere) continue;
-      answer.confirmed = false;
-      answer.released = false;
-      again.push_back(tag);
-    }
+    again = FAnswers.AfterReport(report, page, question, delivered, givenUp);
   }
+  for (const std::string& number : givenUp) TellAnswerGivenUp(number);
   if (delivered > 0) LogAdd("Respostas que o chat mostra: " + std::to_string(delivered), "RAzaver");
   int resent = 0;
   for (const unsigned long long tag : again)
@@ -1466,6 +1454,32 @@ void RAzaver::ChatReported(const TSentMessagesReport& report, unsigned long long
   if (resent > 0)
     Int_OnErroInterno(this, "Respostas que o chat do contato não mostra enviadas de novo: " + std::to_string(resent),
                       report.chat);
+}
+
+void RAzaver::TellAnswerGivenUp(const std::string& number) {
+  Int_OnErroInterno(this,
+                    "Resposta que a página do WhatsApp recusou " + std::to_string(TAnswersInDoubt::MaxRefusals) +
+                        " vezes: a conversa do contato não espera mais por ela (tentada de novo a cada " +
+                        WaitText(AutomationIntervals().SendRetryMaxMs) + " e quando o chat não a mostrar)",
+                    number);
+}
+
+std::string RAzaver::SettleCheck() {
+  return kSettleCheck + std::to_string(FAnswers.Page()) + "." + std::to_string(FAnswers.NextQuestion());
+}
+
+bool RAzaver::ReadSettleCheck(const std::string& text, unsigned long long& page, unsigned long long& question) {
+  // "settle.<page>.<question>", or a delivery check's "<page>" (question 0).
+  std::string_view check(text);
+  question = 0;
+  if (check.starts_with(kSettleCheck)) check.remove_prefix(std::char_traits<char>::length(kSettleCheck));
+  const auto read = [](std::string_view part, unsigned long long& value) {
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    return !part.empty() && error == std::errc() && end == part.data() + part.size();
+  };
+  const std::size_t dot = check.find('.');
+  if (dot == std::string_view::npos) return read(check, page);
+  return read(check.substr(0, dot), page) && read(check.substr(dot + 1), question);
 }
 
 void RAzaver::AskAboutUnconfirmed() {
@@ -1477,7 +1491,6 @@ void RAzaver::AskAboutUnconfirmed() {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     // A check after a loss asks about every answer in doubt itself.
     if (FWebClientReady && FDeliveryCheck.page == 0) {
-      check = kSettleCheck + std::to_string(FAnswers.Page());
       const auto bound = std::chrono::milliseconds(AutomationIntervals().UnconfirmedBoundMs);
       for (const unsigned long long tag : FAnswers.PastTheirBound(bound, FPageReports)) {
         FAnswers.Release(tag);
@@ -1491,6 +1504,7 @@ void RAzaver::AskAboutUnconfirmed() {
           anchors.push_back(answer.anchor);
         FSettleAsked[answer.number] = FAnswers.Now();
       }
+      check = SettleCheck();  // asked after the releases
     }
     more = FAnswers.AnyAwaitingPage();
   }
@@ -1538,7 +1552,7 @@ void RAzaver::FinishDeliveryCheck() {
     check = std::exchange(FDeliveryCheck, TDeliveryCheck{});
     for (const auto& [chat, report] : check.reports) {
       std::vector<unsigned long long> lacking;  // all go again below, as far as their copies allow
-      delivered += FAnswers.SettleReport(report, check.page, lacking);
+      delivered += FAnswers.SettleReport(report, check.page, 0, lacking);
     }
   }
   if (OnPageBack) OnPageBack();

@@ -382,6 +382,9 @@ class RAzaver : public TComponent {
   void AnswerLeft(const std::string& tag);
   // The page did not take the send `tag`: it goes again after a wait.
   void AnswerFailed(const std::string& tag);
+  // Sends the page has neither confirmed nor refused, or holds pending, are
+  // looked at until none is left (AskAboutUnconfirmed).
+  void WatchUnconfirmed();
   // The answer `tag` did not reach the page (its send was refused, or threw
   // before the page had it): it goes again after a wait that grows up to
   // SendRetryMaxMs, unless it went out again meanwhile; the operator is
@@ -394,12 +397,20 @@ class RAzaver : public TComponent {
   // the settle check `check`; a chat that cannot be asked is asked again at
   // its next report.
   void AskSettleQuestions(const std::map<std::string, std::vector<std::string>>& asked, const std::string& check);
-  // A chat's report taken on page `page` (asked by AskChatsToSettle or
-  // AskAboutUnconfirmed, or by a check that has ended): the answers it
-  // shows are settled; those it lacks go again when no copy of them may
-  // show any more, or the only one is the current page's, neither
-  // confirmed nor refused past its bound.
-  void ChatReported(const TSentMessagesReport& report, unsigned long long page);
+  // A chat's report taken on page `page`, asked as question `question`
+  // (by AskChatsToSettle or AskAboutUnconfirmed; 0: by a check that has
+  // ended): the delivery class settles what it shows and rules out the
+  // copies it cannot hold; an answer no copy of which may show any more
+  // goes again.
+  void ChatReported(const TSentMessagesReport& report, unsigned long long page, unsigned long long question);
+  // The answer to `number` is given up (TAnswersInDoubt::MaxRefusals): the log says so once.
+  void TellAnswerGivenUp(const std::string& number);
+  // The check a settle question carries: the current page and the
+  // question's number. Called under FAnswersLock.
+  std::string SettleCheck();
+  // Reads a report's check: "settle.<page>.<question>", or a delivery
+  // check's "<page>" (question 0).
+  static bool ReadSettleCheck(const std::string& text, unsigned long long& page, unsigned long long& question);
   // The answers the current page has neither confirmed nor refused, or
   // holds pending, past UnconfirmedBoundMs while it reports: their contacts
   // no longer wait for them, and their chats are asked (ChatReported).

@@ -12,18 +12,27 @@ bool ReadNumber(const char* first, const char* last, unsigned long long& value) 
   return first != last && std::from_chars(first, last, value).ptr == last;
 }
 
+// What a chat's report holds of an answer.
+enum class THolds { None, Pending, Sent };
+
 // Whether a chat's message after `anchor` (the place of the contact's
 // message the answer followed) that no other answer has taken shows
 // `content`; it is then taken, so an answer sent twice on purpose needs two.
-// Messages are in the chat's order.
-bool TakeMessageShowing(const TChatContent& content, long long anchor,
-                        const std::vector<TChatSentMessage>& messages, std::vector<bool>& taken) {
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (taken[i] || messages[i].index <= anchor || !Shows(messages[i], content)) continue;
-    taken[i] = true;
-    return true;
-  }
-  return false;
+// A message its server has (ack 1 or more) is taken before one the web
+// client still holds (ack 0); one it gave up (-1) holds nothing. Messages
+// are in the chat's order.
+THolds TakeMessageShowing(const TChatContent& content, long long anchor,
+                          const std::vector<TChatSentMessage>& messages, std::vector<bool>& taken) {
+  for (const bool sent : {true, false})
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      const TChatSentMessage& message = messages[i];
+      if (taken[i] || message.index <= anchor || (sent ? message.ack < 1 : message.ack != 0) ||
+          !Shows(message, content))
+        continue;
+      taken[i] = true;
+      return sent ? THolds::Sent : THolds::Pending;
+    }
+  return THolds::None;
 }
 
 }  // namespace
@@ -90,7 +99,7 @@ std::string TAnswersInDoubt::Sending(TTag tag) {
     answer->taken = false;
     answer->released = false;
     answer->page = FPage;
-    answer->copies.push_back(FPage);
+    answer->copies.push_back(TAnswer::TCopy{FPage, false});
     answer->sentAt = FClock();
     ++answer->attempt;
   }
@@ -134,6 +143,7 @@ bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag, bool pending) {
   answer.taken = true;
   answer.released = false;
   answer.retryMs = 0;
+  if (!answer.copies.empty() && answer.copies.back().page == page) answer.copies.back().taken = true;
   KeepConfirmedBound();
   return true;
 }
@@ -141,8 +151,10 @@ bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag, bool pending) {
 bool TAnswersInDoubt::Refused(unsigned long long page, TTag tag) {
   if (!CurrentSend(page, tag)) return false;
   TAnswer& answer = FAnswers.at(tag);
-  const auto copy = std::find(answer.copies.rbegin(), answer.copies.rend(), page);
+  const auto copy = std::find_if(answer.copies.rbegin(), answer.copies.rend(),
+                                 [page](const TAnswer::TCopy& went) { return went.page == page; });
   if (copy != answer.copies.rend()) answer.copies.erase(std::next(copy).base());
+  ++answer.refusals;
   answer.confirmed = false;
   answer.pending = false;
   answer.taken = false;
@@ -163,6 +175,7 @@ void TAnswersInDoubt::Release(TTag tag) {
   answer->confirmed = true;
   answer->pending = false;
   answer->released = true;
+  answer->releasedAtQuestion = FQuestions;
   KeepConfirmedBound();
 }
 
@@ -214,7 +227,8 @@ int TAnswersInDoubt::Unconfirmed(const std::string& number) const {
 
 int TAnswersInDoubt::NotLeft(const std::string& number) const {
   return static_cast<int>(std::count_if(FAnswers.begin(), FAnswers.end(), [&](const auto& item) {
-    return item.second.number == number && (!item.second.confirmed || item.second.pending);
+    const TAnswer& answer = item.second;
+    return answer.number == number && (!answer.confirmed || answer.pending) && !answer.GivenUp();
   }));
 }
 
@@ -227,7 +241,7 @@ std::set<TAnswersInDoubt::TTag> TAnswersInDoubt::Settleable(const std::string& n
 }
 
 int TAnswersInDoubt::SettleReport(const TSentMessagesReport& report, unsigned long long page,
-                                  std::vector<TTag>& lacking) {
+                                  unsigned long long question, std::vector<TTag>& lacking) {
   if (!report.messages) return 0;
   const std::vector<TChatSentMessage>& messages = *report.messages;
   std::vector<bool> taken(messages.size(), false);
@@ -239,16 +253,75 @@ int TAnswersInDoubt::SettleReport(const TSentMessagesReport& report, unsigned lo
       ++item;
       continue;
     }
-    if (TakeMessageShowing(*answer.content, anchor->second, messages, taken)) {
+    const THolds holds = TakeMessageShowing(*answer.content, anchor->second, messages, taken);
+    if (holds == THolds::Sent) {
       item = FAnswers.erase(item);
       ++delivered;
       continue;
     }
-    std::erase_if(answer.copies, [page](unsigned long long went) { return went < page; });
-    lacking.push_back(item->first);
+    const TTag tag = item->first;
     ++item;
+    if (holds == THolds::Pending) {
+      HeldInChat(answer, page);
+      continue;
+    }
+    StrikeAbsentCopies(answer, page, question);
+    lacking.push_back(tag);
   }
+  KeepConfirmedBound();
   return delivered;
+}
+
+std::vector<TAnswersInDoubt::TTag> TAnswersInDoubt::AfterReport(const TSentMessagesReport& report,
+                                                                unsigned long long page, unsigned long long question,
+                                                                int& delivered, std::vector<std::string>& givenUp) {
+  std::vector<TTag> lacking, again;
+  delivered = SettleReport(report, page, question, lacking);
+  for (const TTag tag : lacking) {
+    TAnswer* answer = Find(tag);
+    if (answer == nullptr) continue;  // taken as delivered past the bound of those kept
+    if (answer->TellGivenUp()) givenUp.push_back(answer->number);
+    // What may still show waits for it; what cannot goes again.
+    if (!answer->copies.empty()) continue;
+    answer->confirmed = false;
+    answer->released = false;
+    again.push_back(tag);
+  }
+  return again;
+}
+
+bool TAnswersInDoubt::GoesNow(TTag tag, bool pageThere) {
+  TAnswer* answer = Find(tag);
+  if (answer == nullptr || answer->confirmed) return false;
+  // Never a third copy: it stays kept, and its chat tells later.
+  if (!MayGoAgain(*answer)) {
+    Release(tag);
+    return false;
+  }
+  return pageThere && !FLost;
+}
+
+void TAnswersInDoubt::HeldInChat(TAnswer& answer, unsigned long long page) {
+  // The current page's own send waits for its leave, as the page tells.
+  if (answer.page == page && answer.taken) return;
+  // A copy an earlier page made, or this one never confirmed: the web
+  // client keeps it and sends it when it can; no copy goes again for it,
+  // and a later report tells when it has gone.
+  answer.confirmed = true;
+  answer.pending = false;
+  answer.released = true;
+  answer.releasedAtQuestion = FQuestions;
+}
+
+void TAnswersInDoubt::StrikeAbsentCopies(TAnswer& answer, unsigned long long page, unsigned long long question) {
+  // Its own page never made a copy it left unanswered past its bound
+  // when the chat, asked after that, holds none, not even pending.
+  const bool madeNone = answer.released && !answer.taken && question > answer.releasedAtQuestion;
+  const auto before = answer.copies.size();
+  std::erase_if(answer.copies, [&](const TAnswer::TCopy& went) {
+    return went.page < page || (madeNone && went.page == page && !went.taken);
+  });
+  if (madeNone && answer.copies.size() < before) ++answer.refusals;
 }
 
 }  // namespace tmx

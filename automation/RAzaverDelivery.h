@@ -43,10 +43,40 @@
 // An answer goes to a page only while fewer than MaxCopies of its copies may
 // yet show in its chat, so no contact ever gets it more than twice. A copy
 // may show until the page refuses it, or a chat's report taken on a later
-// page shows that it is not there (a page that has gone sends nothing more).
-// A copy the current page neither confirmed nor refused, or holds pending,
-// for longer than its bound no longer holds its contact's conversation
-// (Release): its chat is asked about it then.
+// page shows that it is not there (a page that has gone sends nothing more),
+// or one taken on its own page, asked after the copy passed its bound
+// neither confirmed nor refused, does not hold it even pending (the page
+// never made it). A copy the current page neither confirmed nor refused, or
+// holds pending, for longer than its bound no longer holds its contact's
+// conversation (Release): its chat is asked about it then.
+//
+// One answer's delivery, per page, as a state machine (the events come from
+// the page through the component; the rule for each):
+//   sent       a copy goes to the current page: it may show.
+//   pending    the page took it and holds it (ack 0): it may show; the
+//              contact waits for it to leave, up to its bound.
+//   confirmed  the page took it (ack 1 or more): in doubt until a chat
+//              shows it.
+//   refused    the page failed it, answered false or gave it up (ack -1):
+//              that copy never shows; it goes again after a wait.
+//   given up   refused (or never made) MaxRefusals times: logged once, and
+//              its contact's conversation no longer waits for it; it still
+//              goes again after each wait and when its chat lacks it.
+//   shown      a chat's report holds a copy at ack 1 or more: delivered,
+//              forgotten.
+//   held       a chat's report holds a copy at ack 0 (kept by the web client,
+//              also over a loss): that copy may show; none goes again, and
+//              the contact does not wait for it.
+//   lacking    a chat's report holds none: the copies it rules out are
+//              struck (see above); when none may show any more, it goes
+//              again.
+//   page gone  every copy not shown is in doubt; the next page's chat is
+//              asked, and what it lacks goes again as far as MayGoAgain
+//              allows.
+// What holds whatever the pages do: every answer ends in its chat once a
+// page behaves; at most MaxCopies copies ever show, and one unless a chat
+// could not show the first; no contact's conversation waits for an answer
+// past its bound; nothing is kept for a contact whose answer is settled.
 //
 // Time is read from the clock given at construction (the steady clock in
 // the program): the moment of each loss is kept with its kind, and nothing
@@ -63,6 +93,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/ConsoleCommands.h"
@@ -78,6 +109,9 @@ class TAnswersInDoubt {
   static constexpr std::size_t MaxConfirmedKept = 200;
   static constexpr std::size_t MaxUnconfirmedKept = 1000;
   static constexpr std::size_t MaxCopies = 2;
+  // A send refused (or never made by its page) this many times no longer
+  // keeps its contact's conversation waiting.
+  static constexpr unsigned MaxRefusals = 5;
 
   // How a page went.
   enum class TLossKind {
@@ -112,15 +146,27 @@ class TAnswersInDoubt {
     int retryMs = 0;                      // the wait before its next try after a refusal; 0: none refused
     unsigned attempt = 0;                 // the times it went to a page
     bool againAfterLoss = false;          // it went out before a loss and is due again since
-    // The pages its copies went to, of the copies that may yet show in its
-    // chat (none refused, none a later chat's report showed absent).
-    std::vector<unsigned long long> copies;
+    // Its copies that may yet show in its chat (none refused, none a
+    // chat's report ruled out): the page each went to, and whether that
+    // page took it.
+    struct TCopy {
+      unsigned long long page = 0;
+      bool taken = false;
+    };
+    std::vector<TCopy> copies;
+    unsigned refusals = 0;  // its sends refused, or never made by their page
+    unsigned long long releasedAtQuestion = 0;  // the chats' questions asked when it was released
+    bool givenUpTold = false;                   // the log has said it is given up
     bool taken = false;     // the page its last copy went to confirmed it (pending or not)
     bool released = false;  // past its bound unconfirmed or pending: its contact no longer waits for it
     std::chrono::steady_clock::time_point sentAt;  // when its last copy went, on the component's clock
     unsigned long long reportsAtSend = 0;           // the pages' reports counted then
     // Whether a report of its chat can show it.
     bool Checkable() const { return content.has_value() && !anchor.empty(); }
+    // Refused (or never made) so often that its contact no longer waits for it.
+    bool GivenUp() const { return refusals >= MaxRefusals && !taken; }
+    // Given up and not told yet: true once.
+    bool TellGivenUp() { return GivenUp() && !std::exchange(givenUpTold, true); }
   };
 
   // Keeps the answer; answers the oldest unconfirmed ones given up past
@@ -175,8 +221,18 @@ class TAnswersInDoubt {
   void NotSent(TTag tag, bool sentBefore);
   // Whether another copy of it may go: fewer than MaxCopies may yet show.
   static bool MayGoAgain(const TAnswer& answer) { return answer.copies.size() < MaxCopies; }
+  // Whether the due answer `tag` goes to the page now (`pageThere`: a
+  // window to take it): not when MaxCopies of its copies may yet show (it
+  // stays kept, released, and its chat tells later), nor while no page is
+  // there or the one there is going (it would confirm under the next
+  // page's generation): it waits for the next page.
+  bool GoesNow(TTag tag, bool pageThere);
   // Its contact no longer waits for it; it stays kept until a chat tells.
   void Release(TTag tag);
+  // A question about chats is asked now: its number, which the report
+  // carries back (a report asked after an answer's release may rule out
+  // a copy on its own page).
+  unsigned long long NextQuestion() { return ++FQuestions; }
   // The answers sent to the current page that it has neither confirmed
   // nor refused, or holds pending, since `bound` before now, while it sent
   // reports (`reports` grew since): not released yet.
@@ -188,7 +244,7 @@ class TAnswersInDoubt {
   // Answers to `number` not confirmed yet.
   int Unconfirmed(const std::string& number) const;
   // Answers to `number` that have not left a page yet, as far as the pages
-  // told: not confirmed yet, or confirmed pending.
+  // told: not confirmed yet, or confirmed pending; one given up aside.
   int NotLeft(const std::string& number) const;
 
   // The answers to `number` that a page confirmed (or released past their
@@ -196,22 +252,39 @@ class TAnswersInDoubt {
   // (their content and the contact's message they followed are known).
   std::set<TTag> Settleable(const std::string& number) const;
 
-  // A chat's report taken on page `page`: the answers to that chat it shows
-  // are delivered and forgotten (answers how many); of those it can tell
-  // and does not show, every copy that went to a page before `page` is
-  // absent (that page had gone before the report was taken), and their
-  // tags go to `lacking`, in call order.
-  int SettleReport(const TSentMessagesReport& report, unsigned long long page, std::vector<TTag>& lacking);
+  // A chat's report taken on page `page`, asked as question `question` (0:
+  // a question of a delivery check): the answers to that chat it shows at
+  // ack 1 or more are delivered and forgotten (answers how many); one it
+  // holds at ack 0 keeps its copies (and, from an earlier page, no longer
+  // keeps its contact waiting); of those it can tell and does not hold, every
+  // copy that went to a page before `page` is absent (that page had gone
+  // before the report was taken), and so is one on `page` itself that passed
+  // its bound neither confirmed nor refused before the question was asked
+  // (it counts as refused); their tags go to `lacking`, in call order (one
+  // may be gone after the report, taken as delivered past MaxConfirmedKept).
+  int SettleReport(const TSentMessagesReport& report, unsigned long long page, unsigned long long question,
+                   std::vector<TTag>& lacking);
+  // A chat's report asked by a settle question (SettleReport): answers the
+  // answers that go again now, those no copy of which may show any more;
+  // `delivered` counts those it settled, and `givenUp` gets the contacts of
+  // those it gave up (once each).
+  std::vector<TTag> AfterReport(const TSentMessagesReport& report, unsigned long long page,
+                                unsigned long long question, int& delivered, std::vector<std::string>& givenUp);
 
  private:
   // Past the bound, the oldest confirmed answers are taken as delivered.
   void KeepConfirmedBound();
+  // A chat's report on `page` holds a copy of `answer` at ack 0.
+  void HeldInChat(TAnswer& answer, unsigned long long page);
+  // A chat's report on `page`, asked as `question`, holds no copy of `answer`.
+  void StrikeAbsentCopies(TAnswer& answer, unsigned long long page, unsigned long long question);
 
   TClock FClock;
   std::map<TTag, TAnswer> FAnswers;  // by tag, in call order
   unsigned long long FPage = 0;  // 0 until the first page has the script
   bool FLost = false;  // the current generation's page went; none came back yet
   std::optional<TLoss> FLastLoss;
+  unsigned long long FQuestions = 0;  // the chats' questions asked so far
 };
 
 // What the component keeps per chat (the last message reported, the last

@@ -385,9 +385,10 @@ TEST_F(CommandsTest, TheQuestionAboutAChatReportsOurMessagesAfterTheContactsMess
   EXPECT_FALSE(report.messages.has_value()) << "a page that cannot tell says so";
 }
 
-// A message counts as in the chat only once the web client marks it sent
-// (its ack 1 or more: its server has it): one pending in the page (0), one
-// that failed (-1) or one with no mark is left out. Each message asked
+// Our messages come with the web client's mark: one it sent (its ack 1 or
+// more: its server has it) and one it holds pending (0, a copy that may yet
+// go) are reported with their ack; one that failed (-1) or one with no mark
+// is left out. Each message asked
 // about brings up to 100 of ours after it: a chat with more after an
 // earlier one still shows what followed a later one.
 TEST_F(CommandsTest, TheQuestionAboutAChatReportsOnlyWhatTheWebClientSentAndEachAnchorsFollowers) {
@@ -407,7 +408,14 @@ TEST_F(CommandsTest, TheQuestionAboutAChatReportsOnlyWhatTheWebClientSentAndEach
   const nlohmann::json marks = nlohmann::json::array(
       {ChatText("1", 1, false), ChatText("pendente", 2, true, 0), ChatText("falhou", 3, true, -1),
        ChatText("no servidor", 4, true, 1), ChatText("lida", 5, true, 3), unacked});
-  EXPECT_EQ(report({"false_x_1"}, marks), (std::vector<long long>{3, 4}));
+  EXPECT_EQ(report({"false_x_1"}, marks), (std::vector<long long>{1, 3, 4}));
+  TSentMessagesReport read;
+  ASSERT_TRUE(ParseSentMessagesReport(
+      nlohmann::json::parse(AnswerSentMessages(window_, id, marks), nullptr, false).value("result", ""), read));
+  ASSERT_TRUE(read.messages.has_value());
+  std::vector<int> acks;
+  for (const TChatSentMessage& m : *read.messages) acks.push_back(m.ack);
+  EXPECT_EQ(acks, (std::vector<int>{0, 1, 3}));
 
   nlohmann::json longChat = nlohmann::json::array({ChatText("A", 1, false)});
   for (int i = 0; i < 150; ++i) longChat.push_back(ChatText("resposta " + std::to_string(i), 10 + i));

@@ -13,7 +13,7 @@
 // component's clock is the test's; nothing waits on the machine's speed.
 //
 // TMX_DELIVERY_SEED=<n> replays one generated sequence; each failure names
-// its sequence and seed.
+// its sequence and seed. TMX_DELIVERY_SEEDS=<count> runs that many from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ struct TEvent {
     Time,      // time passes on the component's clock
     Late,      // confirmations held back reach the program; questions held back are answered
     Silence,   // the current page falls silent
+    Stubborn,  // the page refuses every send through ten bounds, reporting; then no contact waits for it
   } kind;
   int contact = 0;
   std::optional<TFate> fate;  // Act: the fate of the sends it handles (random when unset)
@@ -76,6 +78,7 @@ struct TEvent {
   bool ready = true;          // Act: the web client is ready from now on
   TAnswersInDoubt::TLossKind loss = TAnswersInDoubt::TLossKind::Crash;
   bool pendingReach = false;  // Loss: the messages held pending had left just before
+  bool pendingKept = false;   // Loss: else the next page's web client keeps them pending (else drops them)
   bool silentNext = false;    // Loss: the new page is silent
   long long ms = 0;           // Time
 
@@ -100,32 +103,65 @@ TEvent ETime(long long ms) {
   return event;
 }
 TEvent ELoss(TAnswersInDoubt::TLossKind kind = TAnswersInDoubt::TLossKind::Crash, bool silentNext = false,
-             bool pendingReach = false) {
+             bool pendingReach = false, bool pendingKept = false) {
   TEvent event(TEvent::Loss);
   event.loss = kind;
   event.silentNext = silentNext;
   event.pendingReach = pendingReach;
+  event.pendingKept = pendingKept;
   return event;
 }
+TEvent ELossKeepingPending() { return ELoss(TAnswersInDoubt::TLossKind::Reload, false, false, true); }
 TEvent ELate() { return TEvent(TEvent::Late); }
+TEvent EStubborn() { return TEvent(TEvent::Stubborn); }
 TEvent ELeave() { return TEvent(TEvent::Leave); }
 
 struct TChatMessage {
   std::string id;
   bool fromMe = false;
   std::string body;
+  int ack = 1;  // ours: -1 given up, 0 held in the page, 1 or more on the server
 };
 
-// A send the page holds pending.
+// A send the page holds pending (in its chat at ack 0).
 struct THeld {
-  std::string chat, body;
-  std::vector<std::string> later;  // the lines it writes when it leaves or is given up
+  std::string chat, id;
+  std::vector<std::string> later;  // the lines it writes when it leaves or is given up (none once a loss passed)
   bool reaches = false;            // it leaves (else the web client gives it up)
 };
 
+// Which of our messages the program's question about a chat reports, by
+// ack, and whether it says each one's ack: read from the question script
+// itself, run under node over a chat holding one of each.
+struct TScriptReport {
+  std::set<int> acks;
+  bool saysAck = false;
+};
+const TScriptReport& ScriptReport() {
+  static const TScriptReport read = [] {
+    FakeConsoleWindow page;
+    page.GetSentMessages("5581900000001@c.us", {"false_x_1"}, "1");
+    nlohmann::json chat = nlohmann::json::array({ChatText("do contato", 1, false)});
+    for (int ack = -1; ack <= 3; ++ack) chat.push_back(ChatText("m" + std::to_string(ack), 10 + ack, true, ack));
+    const nlohmann::json line =
+        nlohmann::json::parse(AnswerSentMessages(page, "5581900000001@c.us", chat), nullptr, false);
+    TScriptReport out;
+    const nlohmann::json result = nlohmann::json::parse(line.is_object() ? line.value("result", "") : "", nullptr, false);
+    EXPECT_TRUE(result.is_object() && result["messages"].is_array()) << "the question script under node: " << line;
+    if (!result.is_object() || !result["messages"].is_array()) return out;
+    for (const nlohmann::json& message : result["messages"]) {
+      out.acks.insert(std::stoi(message.value("body", "m9").substr(1)));
+      out.saysAck = out.saysAck || message.contains("ack");
+    }
+    return out;
+  }();
+  return read;
+}
+
 class DeliveryModelTest : public ::testing::Test {
  protected:
-  static constexpr int kContacts = 3;
+  static constexpr int kFirstContacts = 3;  // the contacts the first sequences wrote from
+  static constexpr int kContacts = 5;
 
   void SetUp() override {
     App();
@@ -234,6 +270,13 @@ class DeliveryModelTest : public ::testing::Test {
           (moved ? lines.later : lines.now).push_back(general);
         }
       }
+      // A page whose script did not run (node failed) would write nothing, unnoticed.
+      for (const auto& [fate, lines] : out) {
+        const bool held = fate == TFate::Pending || fate == TFate::PendingFailed;
+        if (lines.now.empty() || (held && lines.later.empty()))
+          ADD_FAILURE() << "the send script under node wrote no lines for fate " << static_cast<int>(fate)
+                        << ":\n" << printed;
+      }
       return out;
     }();
     return lines;
@@ -255,13 +298,20 @@ class DeliveryModelTest : public ::testing::Test {
     SleepNoFreeze(2);
   }
 
-  int Copies(const std::string& body) const {
+  // The copies of `body` in the chats at ack `least` or more (0: those that
+  // reach the contact or may yet; 1: those that did).
+  int Copies(const std::string& body, int least = 0) const {
     int copies = 0;
     for (const auto& [chat, messages] : chats_)
       copies += static_cast<int>(std::count_if(messages.begin(), messages.end(), [&](const TChatMessage& m) {
-        return m.fromMe && m.body == body;
+        return m.fromMe && m.body == body && m.ack >= least;
       }));
     return copies;
+  }
+  TChatMessage* Message(const std::string& chat, const std::string& id) {
+    for (TChatMessage& message : chats_[chat])
+      if (message.id == id) return &message;
+    return nullptr;
   }
 
   // The page reports the chats holding messages it has not reported yet;
@@ -307,10 +357,15 @@ class DeliveryModelTest : public ::testing::Test {
             places.push_back(i);
           }
       nlohmann::json mine = nlohmann::json::array();
-      for (std::size_t i = 0; i < messages.size(); ++i)
-        if (messages[i].fromMe && std::any_of(places.begin(), places.end(), [i](std::size_t p) { return i > p; }))
-          mine.push_back({{"i", i}, {"type", "chat"}, {"body", messages[i].body}, {"caption", ""},
-                          {"filename", ""}, {"lat", ""}, {"lng", ""}});
+      const TScriptReport& reports = ScriptReport();
+      for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (!messages[i].fromMe || reports.acks.count(std::min(messages[i].ack, 3)) == 0 ||
+            std::none_of(places.begin(), places.end(), [i](std::size_t p) { return i > p; }))
+          continue;
+        mine.push_back({{"i", i}, {"type", "chat"}, {"body", messages[i].body}, {"caption", ""},
+                        {"filename", ""}, {"lat", ""}, {"lng", ""}});
+        if (reports.saysAck) mine.back()["ack"] = messages[i].ack;
+      }
       report["anchors"] = found;
       report["messages"] = mine;
     }
@@ -355,6 +410,7 @@ class DeliveryModelTest : public ::testing::Test {
         const std::string body = SendBody(run.script), chat = SendChat(run.script);
         if (body.empty()) continue;  // a mark as read
         const TFate fate = event.fate ? *event.fate : RandomFate();
+        if (std::getenv("TMX_DELIVERY_TRACE") != nullptr) std::fprintf(stderr, "  %s: fate %d\n", body.c_str(), static_cast<int>(fate));
         static const TLines kSilent;  // the page writes nothing
         const auto written = FateLines().find(fate);
         const TLines& lines = written == FateLines().end() ? kSilent : written->second;
@@ -367,10 +423,13 @@ class DeliveryModelTest : public ::testing::Test {
             chats_[chat].push_back({"true_" + body + "_" + std::to_string(++messageIds_), true, body});
             break;
           case TFate::Pending:
-          case TFate::PendingFailed:
-            held_.push_back({chat, body, {}, fate == TFate::Pending});
+          case TFate::PendingFailed: {
+            const std::string id = "true_" + body + "_" + std::to_string(++messageIds_);
+            chats_[chat].push_back({id, true, body, 0});
+            held_.push_back({chat, id, {}, fate == TFate::Pending});
             for (const std::string& line : lines.later) held_.back().later.push_back(WithTag(line, run.sendTag));
             break;
+          }
           default:
             break;
         }
@@ -406,15 +465,27 @@ class DeliveryModelTest : public ::testing::Test {
     if (held_.empty()) return;
     THeld held = held_.front();
     held_.erase(held_.begin());
-    if (held.reaches) chats_[held.chat].push_back({"true_" + held.body + "_" + std::to_string(++messageIds_), true, held.body});
+    if (TChatMessage* message = Message(held.chat, held.id)) message->ack = held.reaches ? 1 : -1;
     for (const std::string& line : held.later) Line(line);
   }
 
   void Loss(const TEvent& event) {
-    for (const THeld& held : held_)
-      if (event.pendingReach && held.reaches)
-        chats_[held.chat].push_back({"true_" + held.body + "_" + std::to_string(++messageIds_), true, held.body});
-    held_.clear();
+    // What the web client held: it had left just before, or the next page's
+    // web client keeps it (and watches it no more), or it is dropped.
+    std::vector<THeld> kept;
+    for (THeld& held : held_) {
+      TChatMessage* message = Message(held.chat, held.id);
+      if (message == nullptr) continue;
+      if (event.pendingReach && held.reaches) {
+        message->ack = 1;
+      } else if (event.pendingKept) {
+        held.later.clear();
+        kept.push_back(held);
+      } else {
+        message->ack = -1;
+      }
+    }
+    held_ = std::move(kept);
     lateQuestions_.clear();  // a page that went answers nothing more
     handled_ = console_->runs.size();  // what the page that went was given stays unhandled
     razaver_->PageLost(event.loss);
@@ -454,7 +525,29 @@ class DeliveryModelTest : public ::testing::Test {
       case TEvent::Silence:
         silent_ = true;
         break;
+      case TEvent::Stubborn:
+        Stubborn();
+        break;
     }
+  }
+
+  // The page refuses every send (the web client gives each up) through ten
+  // times the bound, reporting all along: then no contact's conversation
+  // waits for an answer (what the conversation manager asks).
+  void Stubborn() {
+    if (silent_) return;
+    const TEvent refuse = EAct(TFate::GivenUp);
+    for (int round = 0; round < 10; ++round) {
+      Apply(refuse);
+      Apply(ETime(AutomationIntervals().UnconfirmedBoundMs + 1));
+      // It answers at each round that it is there (a page that says nothing
+      // at all is the conversation manager's to give up).
+      Line(nlohmann::json({{"name", "webClientReady"}, {"result", "0 true"}}).dump());
+      Apply(refuse);
+    }
+    for (int contact = 0; contact < kContacts; ++contact)
+      EXPECT_EQ(razaver_->AnswersNotLeft(Chat(contact)), 0)
+          << where_ << ": " << Chat(contact) << " waits for a page that refuses every send";
   }
 
   // Never a third copy, at any step.
@@ -485,7 +578,7 @@ class DeliveryModelTest : public ::testing::Test {
       Apply(ETime(AutomationIntervals().UnconfirmedBoundMs));
       Apply(act);
       done = razaver_->StepsOnTheirWay() == 0 &&
-             std::all_of(given_.begin(), given_.end(), [&](const std::string& body) { return Copies(body) >= 1; });
+             std::all_of(given_.begin(), given_.end(), [&](const std::string& body) { return Copies(body, 1) >= 1; });
       for (int contact = 0; contact < kContacts; ++contact)
         done = done && razaver_->AnswersNotLeft(Chat(contact)) == 0;
       ExpectAtMostTwice(where + ", settling round " + std::to_string(round));
@@ -494,7 +587,7 @@ class DeliveryModelTest : public ::testing::Test {
         for (int contact = 0; contact < kContacts; ++contact) Apply(EWrite(contact));
     }
     for (const std::string& body : given_) {
-      EXPECT_GE(Copies(body), 1) << where << ": " << body << " never reached its chat";
+      EXPECT_GE(Copies(body, 1), 1) << where << ": " << body << " never reached its chat";
       EXPECT_LE(Copies(body), 2) << where << ": " << body;
     }
     for (int contact = 0; contact < kContacts; ++contact)
@@ -502,6 +595,7 @@ class DeliveryModelTest : public ::testing::Test {
   }
 
   void Run(const std::vector<TEvent>& events, const std::string& where) {
+    where_ = where;
     for (std::size_t i = 0; i < events.size(); ++i) {
       Apply(events[i]);
       ExpectAtMostTwice(where + ", step " + std::to_string(i));
@@ -512,13 +606,18 @@ class DeliveryModelTest : public ::testing::Test {
   std::vector<TEvent> Generate(unsigned seed) {
     std::mt19937 random(seed);
     const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+    // What the first sequences did not walk is drawn apart, so each seed
+    // keeps the sequence it had and gains only these.
+    std::mt19937 other(seed ^ 0x5bd1e995u);
+    const auto wider = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(other) < percent; };
     std::vector<TEvent> events;
     const int steps = std::uniform_int_distribution<int>(10, 40)(random);
     for (int i = 0; i < steps; ++i) {
       const int pick = std::uniform_int_distribution<int>(0, 99)(random);
       TEvent event(TEvent::Act);
       if (pick < 20) {
-        event = EWrite(std::uniform_int_distribution<int>(0, kContacts - 1)(random));
+        event = EWrite(std::uniform_int_distribution<int>(0, kFirstContacts - 1)(random));
+        if (wider(20)) event.contact = std::uniform_int_distribution<int>(kFirstContacts, kContacts - 1)(other);
       } else if (pick < 50) {
         constexpr TAnswering kOther[] = {TAnswering::CannotTell, TAnswering::Never, TAnswering::Later};
         event.answering = chance(70) ? TAnswering::Truth : kOther[std::uniform_int_distribution<int>(0, 2)(random)];
@@ -533,16 +632,20 @@ class DeliveryModelTest : public ::testing::Test {
         event.loss = kinds[std::uniform_int_distribution<int>(0, 2)(random)];
         event.pendingReach = chance(50);
         event.silentNext = chance(20);
+        event.pendingKept = !event.pendingReach && wider(50);
       } else if (pick < 90) {
         event = ETime(0);
         constexpr long long lengths[] = {50, 1000, 11000, 31000, 3600000};
         event.ms = lengths[std::uniform_int_distribution<int>(0, 4)(random)];
+        if (event.ms == 3600000 && wider(30)) event.ms = 5 * 3600000LL;  // past an hour
       } else if (pick < 96) {
         event = ELate();
       } else {
         event = TEvent(TEvent::Silence);
       }
       events.push_back(event);
+      // A page that refuses every send for a while (its contacts must not wait for it).
+      if (wider(4)) events.push_back(EStubborn());
     }
     return events;
   }
@@ -562,6 +665,7 @@ class DeliveryModelTest : public ::testing::Test {
   std::vector<std::string> lateQuestions_;                  // questions about chats held back
   std::size_t handled_ = 0;                                 // the page's runs handled so far
   std::size_t traced_ = 0;
+  std::string where_;
   bool ready_ = true, silent_ = false;
   int answers_ = 0, messageIds_ = 0;
 };
@@ -614,10 +718,55 @@ TEST_F(DeliveryModelTest, NamedSequences) {
   }
 }
 
+// The faults the generated sequences and the exhaustive check found: an
+// answer lost while its page lived (two copies to the page, neither
+// confirmed nor refused, its chat lacking both: nothing went again), a
+// copy the web client kept pending over each loss counted absent on every
+// next page (four copies after three losses), a page that refuses every
+// send holding its contact's conversation for good, a send the page
+// confirmed pending once its bound had passed holding it for good.
+TEST_F(DeliveryModelTest, FaultsFoundBefore) {
+  const struct {
+    unsigned seed;
+    const char* what;
+  } seeds[] = {
+      {736, "two copies never confirmed, the chat lacking both"},
+      {483, "a send confirmed pending after its bound had released it, held for good"},
+  };
+  for (const auto& found : seeds) {
+    TearDown();
+    SetUp();
+    random_.seed(found.seed);
+    Run(Generate(found.seed), "seed " + std::to_string(found.seed) + " (" + found.what + ")");
+  }
+  const struct {
+    const char* what;
+    std::vector<TEvent> events;
+  } cases[] = {
+      {"each copy kept pending over three losses",
+       {EWrite(0), EAct(TFate::Pending), ELossKeepingPending(), EAct(TFate::Pending), ELossKeepingPending(),
+        EAct(TFate::Pending), ELossKeepingPending(), EAct(TFate::Pending)}},
+      {"a copy kept pending over a loss, given up on the next page",
+       {EWrite(0), EAct(TFate::PendingFailed), ELossKeepingPending(), EAct(), ELeave(), EAct()}},
+      {"two copies silent in their page, the chat lacking both",
+       {EWrite(0), EAct(TFate::SilentLost), EWrite(1), EAct(), ETime(31000), EAct(TFate::SilentLost),
+        ETime(31000), EAct(), EWrite(0), EAct(), ETime(31000), EAct()}},
+      {"a page that refuses every send", {EWrite(0), EStubborn(), EWrite(1), EStubborn()}},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    Run(c.events, c.what);
+  }
+}
+
 TEST_F(DeliveryModelTest, GeneratedSequences) {
   const char* replay = std::getenv("TMX_DELIVERY_SEED");
+  // TMX_DELIVERY_SEEDS=<n> runs n seeds from TMX_DELIVERY_SEED (or 1): a
+  // deep run, in shards; the test command runs the first 40.
+  const char* deep = std::getenv("TMX_DELIVERY_SEEDS");
   const unsigned first = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : 1;
-  const unsigned count = replay ? 1 : 40;
+  const unsigned count = deep ? static_cast<unsigned>(std::strtoul(deep, nullptr, 10)) : replay ? 1 : 40;
   for (unsigned seed = first; seed < first + count; ++seed) {
     TearDown();
     SetUp();

@@ -691,10 +691,11 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
   const Case cases[] = {
       {"the page took the text", {"Cardápio"}, chat({option, ChatText("Cardápio", now)}), {}},
       {"the page took nothing", {"Cardápio"}, chat({option}), {0}},
-      {"the text pending in the page (no server ack)",
+      // Its store keeps it over the loss and sends it when it can: another copy would be a second.
+      {"the text the web client holds pending (no server ack)",
        {"Cardápio"},
        chat({option, ChatText("Cardápio", now, true, 0)}),
-       {0}},
+       {}},
       {"the text failed in the page", {"Cardápio"}, chat({option, ChatText("Cardápio", now, true, -1)}), {0}},
       {"the text with no ack at all",
        {"Cardápio"},
@@ -1164,9 +1165,12 @@ TEST_F(RAzaverTest, ALaterReportOfTheChatSettlesAConfirmedAnswer) {
     nlohmann::json chat = nlohmann::json::array({ChatText(shown ? "3" : "4", shown ? 3 : 4, false)});
     if (shown) chat.push_back(ChatText(text, 5));
     AnswerSentMessages(page, id, chat);
+    const int ended = checksEnded_;
     razaver_->ResendUnconfirmed();
     AnswerWebClientReady(page);
-    SleepNoFreeze(5);
+    // The check ends at once when nothing is in doubt, else it asks the new page.
+    ASSERT_TRUE(PumpUntil([&] { return checksEnded_ > ended || QuestionsAboutChats(page) > asked + 1; }));
+    CatchUp();
     EXPECT_EQ(QuestionsAboutChats(page), asked + (shown ? 1 : 2))
         << (shown ? "the report taken before the loss showed the answer"
                   : "the answer is still in doubt: the new page is asked");
@@ -1445,11 +1449,13 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   CatchUp();
   EXPECT_EQ(page.runs.size(), 3u);
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 0) << "the late report showed the answer";
+  const int ended = checksEnded;
   razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
   boundPasses();
-  SleepNoFreeze(5);
+  ASSERT_TRUE(PumpUntil([&] { return checksEnded > ended; })) << "the check ends";
+  CatchUp();
   EXPECT_EQ(page.runs.size(), 3u) << "a settled answer was asked about or sent again" << page.RunsText();
 
   // A menu that a later report of its chat showed is settled: a page that
