@@ -501,13 +501,10 @@ class TramontixFixture : public ::testing::Test {
     return WaitFor([&] { return program_.state() == QProcess::NotRunning; }, seconds);
   }
 
-  // An ordinary close: the program ends, and the browser's end leaves the
-  // close none of its processes to end (nor does a browser replaced before).
   void ShutDown() {
     EXPECT_TRUE(EndsWithin(90)) << "the program did not end";
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program_.exitCode(), 0);
-    EXPECT_EQ(ProcessesLoggedEnded(), 0) << errors_;
   }
 
   ServerAddress server_;

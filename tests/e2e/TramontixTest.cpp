@@ -1153,6 +1153,7 @@ TEST_F(TramontixTest, ABrowserFrozenForTwentySecondsLeavesNoProcessBehind) {
     // Ended by the engine with its browser, not left to the close.
     ExpectNoneRunsOf(browser);
     ShutDown();
+    EXPECT_EQ(ProcessesLoggedEnded(), 0) << errors_;
   } else {
     QElapsedTimer frozen;
     frozen.start();
@@ -1197,6 +1198,9 @@ TEST_F(TramontixTest, ADatabaseFailureAtStartIsLoggedWithDateAndTime) {
   EXPECT_EQ(LogLinesWith("Instale o MYSQL SERVER ou configure corretamente. "), 1) << errors_;
   EXPECT_EQ(program_.state(), QProcess::Running);
   ShutDown();
+  // An ordinary close: the browser's end leaves the close none of its
+  // processes to end (Qt WebEngine's zygotes among them).
+  EXPECT_EQ(ProcessesLoggedEnded(), 0) << errors_;
 }
 
 // The database refused the program at start and accepts it later (its
