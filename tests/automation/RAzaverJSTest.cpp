@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "AutomationFakes.h"
 #include "tests/support/FakeWhatsAppServer.h"
@@ -211,29 +212,25 @@ class ScopedTempFolder {
 // A due refresh replaces the local script. The download is checked in
 // memory and written beside the script through a file only the program
 // opened, renamed into place: nothing passes through a name in the shared
-// temporary folder, which another local user could hold (here one nobody may
-// write in, as one whose names are all taken).
+// temporary folder, which another local user could hold (here a "folder" in
+// which no name can be made at all, whoever runs the test: a file).
 TEST_F(ScriptRefreshTest, ADueRefreshReplacesTheLocalScriptThroughNoSharedNameAndReportsOnlyANewOne) {
   const fs::path shared = dir_ / "shared-tmp";
-  fs::create_directories(shared);
-  fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_exec);
+  std::ofstream(shared) << "held";
   std::vector<std::string> old = FixtureScript();
   old[1] = "//4.8.0;4.0.0.0;78.0.0";
   WriteLines(engine_.config.pathJS, old);
   std::optional<ScopedTempFolder> sharedTemp(std::in_place, shared);
   RAzaverJS holder;
   sharedTemp.reset();
-  fs::permissions(shared, fs::perms::owner_all);
   EXPECT_EQ(server_.ScriptDownloads(), 1);
   EXPECT_EQ(holder.JSVersion(), "4.9.0");
   std::vector<std::string> onDisk;
   ASSERT_TRUE(ReadTextLines(engine_.config.pathJS, onDisk));
   EXPECT_EQ(onDisk, FixtureScript());
-  EXPECT_TRUE(fs::is_empty(shared));
-  std::vector<std::string> beside;  // nothing is left beside the script
-  for (const auto& entry : fs::directory_iterator(dir_))
-    if (entry.is_regular_file()) beside.push_back(entry.path().filename().string());
-  EXPECT_EQ(beside, std::vector<std::string>{"js.abr"});
+  std::set<std::string> beside;  // nothing is left beside the script
+  for (const auto& entry : fs::directory_iterator(dir_)) beside.insert(entry.path().filename().string());
+  EXPECT_EQ(beside, (std::set<std::string>{"js.abr", "shared-tmp"}));
 
   int updates = 0;
   holder.FOnUpdateJS = [&updates](TObject*) { ++updates; };
