@@ -1,7 +1,6 @@
 #include "automation/RAzaverJS.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -9,7 +8,6 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string_view>

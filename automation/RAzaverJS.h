@@ -4,8 +4,9 @@
 //
 // A refresh downloads into memory within the configured time-out, checks
 // the download there like a local load and only then replaces the local
-// script, through a file of its own beside it renamed into place; OnUpdateJS is raised only when a script other than the
-// one held is accepted. A download that fails or is refused (even one that
+// script, through a file of its own beside it renamed into place;
+// OnUpdateJS is raised only when a script other than the one held is
+// accepted. A download that fails or is refused (even one that
 // asks for a newer component) leaves the local script in force: only a
 // local script that is incompatible stops the engine. Refusals are reported
 // through the internal-error event, never in a message box, and the same
