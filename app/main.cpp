@@ -30,6 +30,7 @@
 #include "app/TraducaoQt.h"
 #include "automation/CEFConfig.h"
 #include "automation/LogAtendimentos.h"
+#include "automation/RAzaver.h"
 #include "automation/RAzaverParts.h"
 #include "automation/RAzaverUtils.h"
 #include "controls/TmxMessageBox.h"
@@ -282,7 +283,13 @@ int main(int argc, char** argv) {
       if (const char* autostart = std::getenv("TRAMONTIX_AUTOSTART");
           autostart != nullptr && std::string(autostart) == "1")
         QTimer::singleShot(0, &window, [&window] {
-          Protegido("Iniciar serviço", [&window] { window.SpeedButton1Click(); });
+          Protegido("Iniciar serviço", [&window] {
+            try {
+              window.SpeedButton1Click();
+            } catch (const ELastingRefusal&) {
+              // Already in "Log atendimentos"; nobody waits for a box.
+            }
+          });
         });
       code = app->exec();
       // The close is under way: a SIGTERM now asks for what already

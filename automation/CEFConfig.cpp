@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 
-#include "automation/LogAtendimentos.h"
 #include "automation/RAzaverTranslator.h"
 #include "automation/RAzaverUtils.h"
 #include "browser/host/ChromiumCore.h"
@@ -43,28 +43,90 @@ std::string FormatStamp(TDateTime value) {
   return FormatDateTime("dd/mm/yy hh:nn:ss", value);
 }
 
-// Said once per refused address, however many windows ask for it.
-void ReportRefusedWebClientAddress(const std::string& address) {
-  static std::string lastRefused;
-  if (address == lastRefused) return;
-  lastRefused = address;
-  LogAtendimentos(
-      "O endereço do WhatsApp Web configurado (TRAMONTIX_WEB_URL) foi recusado: só um endereço HTTPS, "
-      "ou HTTP neste computador (localhost, 127.0.0.1, [::1]), é aceito; nenhuma página é aberta: " +
-      address);
+// Why `address` is not opened, and where the operator changes it.
+std::string RefusedWebClientAddressText(const std::string& address) {
+  return "O endereço do WhatsApp Web configurado em TRAMONTIX_WEB_URL foi recusado: " + address +
+         ". Só um endereço HTTPS, ou HTTP neste computador (localhost, 127.0.0.1, [::1]), escrito na sua forma "
+         "usual e sem usuário, é aceito; nenhuma página é aberta. Corrija TRAMONTIX_WEB_URL e inicie o programa "
+         "de novo.";
+}
+
+// A DNS name the way every reader of an address takes it as a name: labels of
+// letters, digits and hyphens, no empty label (so no trailing dot), and a
+// last label that is not a number (one that is makes a browser read the
+// whole host as an IPv4 address in one of its short or hexadecimal forms).
+bool PlainHostName(const QString& host) {
+  const QStringList labels = host.split('.');
+  for (const QString& label : labels) {
+    if (label.isEmpty() || label.size() > 63) return false;
+    for (const QChar c : label)
+      if (!(c.isDigit() || (c >= 'a' && c <= 'z') || c == '-')) return false;
+  }
+  const QString& last = labels.last();
+  bool numeric = false;
+  last.toULongLong(&numeric, 0);  // decimal, 0x hexadecimal or 0 octal
+  return !numeric && !last.startsWith("0x");
+}
+
+// An IP address written in the one form every reader takes for that address:
+// 127.0.0.1 and ::1 as their own printers write them (no 127.1, 2130706433 or
+// 0x7f.1, no IPv4 in an IPv6 address).
+bool CanonicalIpAddress(const QString& host) {
+  const QHostAddress address(host);
+  if (address.isNull()) return false;
+  if (address.protocol() == QAbstractSocket::IPv6Protocol && host.contains('.')) return false;
+  return address.toString() == host;
 }
 
 }  // namespace
 
-bool WebClientAddressAdmitted(const std::string& address) {
-  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty()) return false;
+// The host as the address writes it (an IPv6 address with its brackets),
+// lower-cased; empty when the address has no "//" authority.
+QString HostAsWritten(const QString& address) {
+  const qsizetype start = address.indexOf("://");
+  if (start < 0) return {};
+  QString authority = address.mid(start + 3);
+  const qsizetype end = authority.indexOf(QRegularExpression("[/?#]"));
+  if (end >= 0) authority.truncate(end);
+  authority = authority.mid(authority.lastIndexOf('@') + 1);
+  if (authority.startsWith('[')) return authority.left(authority.indexOf(']') + 1).toLower();
+  const qsizetype port = authority.lastIndexOf(':');
+  return (port >= 0 ? authority.left(port) : authority).toLower();
+}
+
+std::string AdmittedWebClientAddress(const std::string& address) {
+  const QString text = QString::fromStdString(address);
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return {};
   const QString scheme = url.scheme().toLower();
-  if (scheme == "https") return true;
-  if (scheme != "http") return false;
-  if (url.host().compare("localhost", Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress host(url.host());
-  return !host.isNull() && host.isLoopback();
+  if (scheme != "https" && scheme != "http") return {};
+  // The host QUrl reads must be the host as written: a short, hexadecimal,
+  // octal or signed number form that QUrl turns into an address may be a
+  // name to another reader (the browser's).
+  const QString host = url.host(QUrl::FullyEncoded);
+  const bool ipv6 = host.contains(':');
+  const QString written = HostAsWritten(text);
+  if (written != (ipv6 ? "[" + host + "]" : host) && written != url.host().toLower()) return {};
+  if (!PlainHostName(host) && !CanonicalIpAddress(host)) return {};
+  if (scheme == "http") {
+    const bool loopback = host == "localhost" || (CanonicalIpAddress(host) && QHostAddress(host).isLoopback());
+    if (!loopback) return {};
+  }
+  return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+bool WebClientAddressAdmitted(const std::string& address) {
+  return !AdmittedWebClientAddress(address).empty();
+}
+
+bool SameWebOrigin(const std::string& address, const std::string& admitted) {
+  const QUrl a(QString::fromStdString(address)), b(QString::fromStdString(admitted));
+  if (!a.isValid() || !b.isValid()) return false;
+  const QString scheme = a.scheme().toLower();
+  const int defaultPort = scheme == "https" ? 443 : scheme == "http" ? 80 : -1;
+  return scheme == b.scheme().toLower() && !a.host().isEmpty() &&
+         a.host(QUrl::FullyEncoded).compare(b.host(QUrl::FullyEncoded), Qt::CaseInsensitive) == 0 &&
+         a.port(defaultPort) == b.port(defaultPort);
 }
 
 bool ParseIniDateTime(const std::string& text, TDateTime& out) {
@@ -94,11 +156,17 @@ std::string TCEFConfig::ScriptUrl() const {
   return Trim(EnvOr("TRAMONTIX_JS_URL", ""));
 }
 
+std::string TCEFConfig::ConfiguredWebClientAddress() {
+  return Trim(EnvOr("TRAMONTIX_WEB_URL", kDefaultWebClientUrl));
+}
+
 std::string TCEFConfig::WebClientUrl() const {
-  const std::string address = Trim(EnvOr("TRAMONTIX_WEB_URL", kDefaultWebClientUrl));
-  if (WebClientAddressAdmitted(address)) return address;
-  ReportRefusedWebClientAddress(address);
-  return std::string();
+  return AdmittedWebClientAddress(ConfiguredWebClientAddress());
+}
+
+std::string TCEFConfig::WebClientRefusal() const {
+  const std::string address = ConfiguredWebClientAddress();
+  return AdmittedWebClientAddress(address).empty() ? RefusedWebClientAddressText(address) : std::string();
 }
 
 // The component's shut-down lets the engine go: the automation component no

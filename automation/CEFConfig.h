@@ -25,8 +25,16 @@ class TChromium;
 
 // The web client's page gets the automation script and sends the program its
 // commands: it is taken over HTTPS, or over plain HTTP only from this machine
-// (a page the operator serves on a loopback address).
+// (a page the operator serves on a loopback address). Its host must read the
+// same to every reader of an address: a name of letters, digits and hyphens
+// whose last label is no number, or an IP address in its usual form (never
+// 127.1, 0x7f.1, 2130706433, 127.0.0.+1, an IPv4 inside an IPv6 address or
+// a trailing dot); no user before the host. The address admitted in its
+// normal form (the one the browser is given), or empty when refused.
+std::string AdmittedWebClientAddress(const std::string& address);
 bool WebClientAddressAdmitted(const std::string& address);
+// Whether `address` is on the same origin (scheme, host, port) as `admitted`.
+bool SameWebOrigin(const std::string& address, const std::string& admitted);
 
 class TCEFConfig : public TCefApplication, public IRAzaverEngineConfig {
  public:
@@ -52,11 +60,12 @@ class TCEFConfig : public TCefApplication, public IRAzaverEngineConfig {
   // The configuration values. The script's refresh address is the
   // environment's TRAMONTIX_JS_URL, set by the operator; there is none
   // otherwise (the local script serves, never refreshed). The web client's
-  // address is TRAMONTIX_WEB_URL when set, else the web client's own; an
-  // address WebClientAddressAdmitted refuses is said once in the operator's
-  // log and answered as empty: no page is opened from it.
+  // address is TRAMONTIX_WEB_URL when set, else the web client's own, in
+  // its normal form; an address AdmittedWebClientAddress refuses is answered
+  // as empty (no page is opened from it) and WebClientRefusal says why.
   std::string ScriptUrl() const override;
   std::string WebClientUrl() const override;
+  std::string WebClientRefusal() const override;
   void FreeEngine() override;
 
   void SetChromium(TChromium* chromium);
@@ -78,6 +87,7 @@ class TCEFConfig : public TCefApplication, public IRAzaverEngineConfig {
   void SetLogConsoleActive(bool value);
 
  private:
+  static std::string ConfiguredWebClientAddress();
   void SetDefault();
   void ApplyToEngine();
   void WriteCurrentValues();

@@ -127,11 +127,30 @@ void TConsoleMessageDispatcher::HoldLine(const std::string& message) {
   if (FHeldLines.size() >= kMaxHeldLines) {
     if (!FDroppingLines)
       LogAtendimentos("Linhas do console descartadas: mais de " + std::to_string(kMaxHeldLines) +
-                      " aguardavam enquanto uma era tratada");
+                      " aguardavam enquanto uma era tratada; o que traziam é pedido de novo à página");
     FDroppingLines = true;
+    DropLine(message);
     return;
   }
   FHeldLines.push_back(message);
+}
+
+void TConsoleMessageDispatcher::DropLine(const std::string& message) {
+  if (!StartsAsEnvelope(message) || message == kEmptyUnreadEnvelope || message == kEmptyResult) return;
+  // Read without a result object (whose construction lets events in, and
+  // with them more lines): only the kind and its value are wanted.
+  const TJsonDoc doc = TJsonDoc::parse(message, nullptr, false);
+  if (!doc.is_object()) return;
+  const auto name = doc.find("name");
+  const auto result = doc.find("result");
+  if (name == doc.end() || !name->is_string()) return;
+  const std::string value = result != doc.end() && result->is_string() ? result->get<std::string>() : std::string();
+  LogAdd(message, "CONSOLE DESCARTADO");
+  LineDropped(StrToTypeHeader(name->get<std::string>()), value);
+}
+
+void TConsoleMessageDispatcher::LineDropped(TTypeHeader kind, const std::string& value) {
+  if (FOnLineDropped) FOnLineDropped(kind, value);
 }
 
 void TConsoleMessageDispatcher::HandleHeldLines() {

@@ -61,6 +61,9 @@ class TConsoleMessageDispatcher : public TObject {
 
   TNotificationCenter FOnNotificationCenter;
   TOnErroInternal FOnErrorInternal;
+  // Told of each console line dropped past kMaxHeldLines, with its kind and
+  // value, so that what it carried is asked of the page again at once.
+  std::function<void(TTypeHeader kind, const std::string& value)> FOnLineDropped;
   TTypeHeader FHeaderAtual = Th_None;
   std::unique_ptr<TChatList> FChatList;  // the last list of all chats
   bool FgettingChats = false;
@@ -80,6 +83,9 @@ class TConsoleMessageDispatcher : public TObject {
   virtual void ProcessMyNumber(const std::string& /*number*/) {}
   virtual void StopConnectAndMonitorTimers() {}
   virtual void ResetEvents() {}
+  // A console line was dropped: the window asks again what it answers
+  // itself, then tells FOnLineDropped.
+  virtual void LineDropped(TTypeHeader kind, const std::string& value);
 
   // Marks the window busy for the lifetime of the scope.
   class TBusyScope {
@@ -112,11 +118,13 @@ class TConsoleMessageDispatcher : public TObject {
   // (an answer's leave after its confirmation, an asked report's tag after
   // the report), also when a receiver raised or the error handler runs.
   // At most kMaxHeldLines wait: past that a line is dropped, said once in
-  // "Log atendimentos" until the lines waiting have been handled.
+  // "Log atendimentos" until the lines waiting have been handled, and what
+  // it carried is asked of the page again (LineDropped).
   bool FHandlingLine = false;
   bool FDroppingLines = false;
   std::deque<std::string> FHeldLines;
   void HoldLine(const std::string& message);
+  void DropLine(const std::string& message);
   // Handles the lines held, unless a line is being handled already.
   void HandleHeldLines();
   void HandleLine(const std::string& message);

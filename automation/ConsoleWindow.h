@@ -59,6 +59,9 @@ class IRAzaverJS {
   virtual bool Ready() const = 0;
   // The accepted script's whole text (empty while none is accepted).
   virtual std::string ScriptText() const = 0;
+  // While no script is ready: why the local script is refused and where the
+  // operator changes that, when the holder knows; empty otherwise.
+  virtual std::string Refusal() const { return {}; }
 };
 
 // Factories of the parts that live outside this library: the console window

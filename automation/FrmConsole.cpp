@@ -139,9 +139,9 @@ TFrmConsole::TFrmConsole(QWidget* parent) : QWidget(parent), FAlive(std::make_sh
   };
   if (IRAzaverEngineConfig* engine = EngineConfig()) {
     if (auto* config = dynamic_cast<TCEFConfig*>(engine)) config->SetChromium(FChromium.get());
-    const std::string address = engine->WebClientUrl();
-    FNoWebClientAddress = address.empty();
-    FChromium->SetDefaultUrl(address);
+    FWebClientAddress = engine->WebClientUrl();
+    FNoWebClientAddress = FWebClientAddress.empty();
+    FChromium->SetDefaultUrl(FWebClientAddress);
   }
   BindBrowserEvents();
 
@@ -233,6 +233,17 @@ void TFrmConsole::BindBrowserEvents() {
     if (OpensExternally(url)) OnGui([url] { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
     cancel = OpensNewWindow(disposition);
   };
+  // The script goes only into the admitted page, and the console lines come
+  // only from it: the main frame never leaves the admitted address's origin.
+  chromium.OnBeforeBrowse = [this, admitted = FWebClientAddress](
+                                TObject*, const Ref<ICefBrowser>&, const Ref<ICefFrame>&,
+                                const Ref<ICefRequest>& request, bool, bool, bool& cancel) {
+    if (!request || request->GetResourceType() != RT_MAIN_FRAME) return;
+    const std::string url = request->GetUrl();
+    if (SameWebOrigin(url, admitted)) return;
+    cancel = true;
+    OnGui([this, url] { NavigationRefused(url); });
+  };
   chromium.OnAfterCreated = [this](TObject*, const Ref<ICefBrowser>&) {
     OnGui([this] { Chromium1AfterCreated(); });
   };
@@ -280,6 +291,18 @@ void TFrmConsole::ResetEvents() {
   chromium.OnOpenUrlFromTab = nullptr;
   chromium.OnTitleChange = nullptr;
   chromium.OnRenderProcessTerminated = nullptr;
+}
+
+void TFrmConsole::NavigationRefused(const std::string& url) {
+  ++FRefusedNavigations;
+  LogAdd(url, "CONSOLE NAVEGACAO RECUSADA");
+  if (url == FLastRefusedNavigation) return;
+  FLastRefusedNavigation = url;
+  if (FOnErrorInternal)
+    FOnErrorInternal(this,
+                     "A página do WhatsApp tentou levar a janela para outro endereço, recusado: ela fica em " +
+                         FWebClientAddress + " e só essa página recebe o script",
+                     url);
 }
 
 bool TFrmConsole::OpensExternally(const std::string& url) {
@@ -331,6 +354,13 @@ void TFrmConsole::ProcessMyNumber(const std::string& number) {
   LogAdd(text, "CONSOLE");
   if (FOnErrorInternal) FOnErrorInternal(this, text, std::string());
   ProcessLoginState("logged");
+}
+
+// A dropped login state is not written again by the page while it stays the
+// same: the probe asks afresh.
+void TFrmConsole::LineDropped(TTypeHeader kind, const std::string& value) {
+  if (kind == Th_GetLoginState) ++FLoginProbe;
+  TConsoleMessageDispatcher::LineDropped(kind, value);
 }
 
 void TFrmConsole::LoginState_Start() {
@@ -535,7 +565,11 @@ void TFrmConsole::Connect() {
   const TBusyScope busy(FBusy);
   // A refused address was said in the log when it was read: no browser is
   // created to open another page in its place.
-  if (FNoWebClientAddress) throw Exception(MsgText(MSG_ExceptErrorCreateBrowser));
+  if (FNoWebClientAddress) {
+    IRAzaverEngineConfig* engine = EngineConfig();
+    const std::string why = engine != nullptr ? engine->WebClientRefusal() : std::string();
+    throw Exception(why.empty() ? MsgText(MSG_ExceptErrorCreateBrowser) : why);
+  }
   if (!FConectado) {
     Form_Start();
     SendNotificationCenterDirect(Th_Connecting, nullptr);

@@ -100,6 +100,11 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   void Chromium1LoadError(bool mainFrame, int errorCode, const std::string& errorText);
   bool LoadFailing() const { return FLoadFailing; }
   void Chromium1RenderProcessTerminated();
+  // The page tried to take the main frame away from the admitted address's
+  // origin: refused (the script and the console lines stay with the
+  // admitted page), said once per address.
+  void NavigationRefused(const std::string& url);
+  int RefusedNavigations() const { return FRefusedNavigations; }
   // Whether a popup's address may be opened with the desktop's handler.
   static bool OpensExternally(const std::string& url);
 
@@ -126,6 +131,7 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   void ProcessQrCode(TQrCodeClass& qrCode) override;
   void ProcessLoginState(const std::string& state) override;
   void ProcessMyNumber(const std::string& number) override;
+  void LineDropped(TTypeHeader kind, const std::string& value) override;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -184,6 +190,9 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   bool FCanClose = false;
   bool FConectado = false;
   bool FNoWebClientAddress = false;  // the configured address was refused: no page is opened
+  std::string FWebClientAddress;     // the admitted address, in its normal form
+  int FRefusedNavigations = 0;
+  std::string FLastRefusedNavigation;
   bool FClosing = false;
   bool FPlaced = false;  // placed over its owner on its first showing
   bool FDestroyed = false;

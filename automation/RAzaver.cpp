@@ -281,6 +281,7 @@ void RAzaver::ReleaseConsoleWindow() {
   if (console == nullptr || console->FOwner != this) return;
   console->FOnNotificationCenter = nullptr;
   console->FOnErrorInternal = nullptr;
+  console->FOnLineDropped = nullptr;
   console->FOwner = nullptr;
   TakeConsole().reset();
 }
@@ -368,6 +369,8 @@ bool RAzaver::GetAppShowing() const {
 
 void RAzaver::SetAppShowing(bool /*value*/) {
   IConsoleWindow* console = FrmConsole();
+  // Nothing to show: the operator is told why, and where it is changed.
+  if (console == nullptr && !FLastingRefusal.empty()) throw ELastingRefusal(FLastingRefusal);
   // The login is tried again later and shows its window then.
   if (console == nullptr && ReopenPending()) return;
   if (FFormQrCodeType == Ft_Desktop) {
@@ -407,28 +410,40 @@ bool RAzaver::ConsolePronto() {
       console->FOnErrorInternal = [this](TObject* sender, const std::string& error, const std::string& info) {
         Int_OnErroInterno(sender, error, info);
       };
+      console->FOnLineDropped = [this](TTypeHeader kind, const std::string& value) {
+        ConsoleLineDropped(kind, value);
+      };
       console->Connect();
     }
+  } catch (const std::exception& e) {
+    FConsoleRefusal = e.what();
+    ForgetUnconnectedConsole(console);
+    return false;
   } catch (...) {
-    // A window that could not be bound or connected is not kept as the
-    // console window: the next login starts over with a new one.
-    if (console != nullptr && FrmConsole() == console) {
-      console->FOnNotificationCenter = nullptr;
-      console->FOnErrorInternal = nullptr;
-      RetireConsole(TakeConsole());
-    }
+    FConsoleRefusal.clear();
+    ForgetUnconnectedConsole(console);
     return false;
   }
   return FrmConsole() != nullptr;
+}
+
+// A window that could not be bound or connected is not kept as the console
+// window: the next login starts over with a new one.
+void RAzaver::ForgetUnconnectedConsole(IConsoleWindow* console) {
+  if (console != nullptr && FrmConsole() == console) {
+    console->FOnNotificationCenter = nullptr;
+    console->FOnErrorInternal = nullptr;
+    console->FOnLineDropped = nullptr;
+    RetireConsole(TakeConsole());
+  }
 }
 
 void RAzaver::ConsoleClear() {
   if (IConsoleWindow* console = FrmConsole()) console->consoleClear();
 }
 
-void RAzaver::ShowError(TRAzaverMsg message) {
-  if (IRAzaverDialogs* dialogs = RAzaverDialogs())
-    dialogs->Error(dialogs->ApplicationTitle(), MsgText(message));
+void RAzaver::ShowError(const std::string& text) {
+  if (IRAzaverDialogs* dialogs = RAzaverDialogs()) dialogs->Error(dialogs->ApplicationTitle(), text);
 }
 
 void RAzaver::FormQrCodeStart(bool PViewForm) {
@@ -438,7 +453,8 @@ void RAzaver::FormQrCodeStart(bool PViewForm) {
   if (FKeepSessionOpen) {
     RefusedStart(*refusal);
   } else {
-    ShowError(*refusal);
+    bool lasting = false;
+    ShowError(RefusalText(*refusal, lasting));
   }
 }
 
@@ -529,11 +545,38 @@ void RAzaver::ReopenSession() {
   }
 }
 
-void RAzaver::RefusedStart(TRAzaverMsg refusal) {
-  std::string text = MsgText(refusal);
+std::string RAzaver::RefusalText(TRAzaverMsg refusal, bool& lasting) const {
+  lasting = false;
+  if (refusal != MSG_ExceptConsoleNaoPronto) return MsgText(refusal);
+  // What no new attempt changes, said as it is, with where it is changed.
+  IRAzaverEngineConfig* engine = EngineConfig();
+  if (engine != nullptr && engine->ErrorInt()) {
+    lasting = true;
+    const std::string why = FInjectJS != nullptr ? FInjectJS->Refusal() : std::string();
+    return why.empty() ? MsgText(MSG_ExceptUpdateJS) : why;
+  }
+  if (const std::string why = engine != nullptr ? engine->WebClientRefusal() : std::string(); !why.empty()) {
+    lasting = true;
+    return why;
+  }
   // Without a usable script no session can open at all: said in words.
-  if (refusal == MSG_ExceptConsoleNaoPronto && FInjectJS != nullptr && !FInjectJS->Ready()) text += kNoScript;
-  RefusedStart(text);
+  if (FInjectJS != nullptr && !FInjectJS->Ready()) return MsgText(refusal) + kNoScript;
+  return FConsoleRefusal.empty() ? MsgText(refusal) : FConsoleRefusal;
+}
+
+void RAzaver::RefusedStart(TRAzaverMsg refusal) {
+  bool lasting = false;
+  const std::string text = RefusalText(refusal, lasting);
+  if (!lasting) {
+    RefusedStart(text);
+    return;
+  }
+  // No attempt is made again: it would meet the same refusal.
+  FReopenTmr->stop();
+  if (text == FLastingRefusal) return;
+  FLastingRefusal = text;
+  FLastRefusal = text;
+  Int_OnErroInterno(this, text, std::string());
 }
 
 // Reported once while the same refusal repeats, with the moment of the next
@@ -552,6 +595,7 @@ void RAzaver::SessionOpened() {
   FReopenTmr->stop();
   FReopenDelayMs = 0;
   FLastRefusal.clear();
+  FLastingRefusal.clear();
   if (FRecoveryText.empty()) return;
   const std::string text = std::move(FRecoveryText);
   FRecoveryText.clear();
@@ -1517,6 +1561,60 @@ void RAzaver::AskAboutUnconfirmed() {
                         WaitText(AutomationIntervals().UnconfirmedBoundMs) + ": o chat do contato é consultado",
                     contacts);
   AskSettleQuestions(asked, check);
+}
+
+// ---- console lines dropped past the console window's bound ----
+
+// What a dropped line carried is asked of the page again at once, once per
+// flood: a contact's message or an unread report by a new report of unread
+// chats; an answer's confirmation, refusal or leave by its chat's report,
+// the answer released so that the report settles it (shown: delivered; not
+// shown: sent again); a chat's report by asking the chat again.
+void RAzaver::ConsoleLineDropped(TTypeHeader kind, const std::string& value) {
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    unsigned long long page = 0;
+    TAnswersInDoubt::TTag tag = 0;
+    bool pending = false;
+    TSentMessagesReport report;
+    if ((kind == Th_SendConfirmed && TAnswersInDoubt::ReadConfirmation(value, page, tag, pending)) ||
+        ((kind == Th_SendLeft || kind == Th_SendFailed) && TAnswersInDoubt::ReadTag(value, page, tag))) {
+      if (FAnswers.CurrentSend(page, tag)) {
+        FDropped.chats.insert(FAnswers.Find(tag)->number);
+        FAnswers.Release(tag);
+      }
+    } else if (kind == Th_ChatSentMessages && ParseSentMessagesReport(value, report)) {
+      FDropped.chats.insert(report.chat);
+    }
+  }
+  FDropped.unread = FDropped.unread || kind == Th_GetUnreadMessages || kind == Th_getUnreadMessagesFromMe ||
+                    kind == Th_UnreadReported;
+  if (FDropped.due || (!FDropped.unread && FDropped.chats.empty())) return;
+  FDropped.due = true;
+  QTimer::singleShot(0, FGuiContext.get(), [this] {
+    Protegido("RAzaver.AskAgainWhatWasDropped", [this] { AskAgainWhatWasDropped(); });
+  });
+}
+
+void RAzaver::AskAgainWhatWasDropped() {
+  const TDroppedLines dropped = std::exchange(FDropped, TDroppedLines{});
+  bool checkAsks = false;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    for (const std::string& chat : dropped.chats) {
+      FSettleAsked.erase(chat);  // its answer may have been the line dropped
+      if (FDeliveryCheck.page != 0 && FDeliveryCheck.unanswered.erase(chat) != 0) {
+        FDeliveryCheck.untold.insert(chat);
+        checkAsks = true;
+      }
+    }
+  }
+  if (dropped.unread) {
+    FUnreadAsk = TUnreadAsk{};  // its report may have been the line dropped
+    AskUnreadReport();
+  }
+  if (checkAsks) AskUntoldChats();
+  AskChatsToSettle(std::vector<std::string>(dropped.chats.begin(), dropped.chats.end()));
 }
 
 void RAzaver::RestartReportBound() {

@@ -30,6 +30,7 @@
 #include "automation/RAzaverTranslator.h"
 #include "automation/RAzaverTypes.h"
 #include "platform/classes/Component.h"
+#include "platform/classes/Exception.h"
 #include "platform/classes/Object.h"
 
 class QObject;
@@ -67,6 +68,12 @@ using TOnGetStatusMessage = std::function<void(const TResponseStatusMessage& Res
 using TOnGetInviteGroup = std::function<void(const std::string& Invite)>;
 using TOnGetMe = std::function<void(const TGetMeClass& vMe)>;
 using TOnGetIncomingCall = std::function<void(const TReturnIncomingCall& incomingCall)>;
+
+// A start refused for a cause no new attempt changes (RAzaver::LastingRefusal).
+class ELastingRefusal : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 class RAzaver : public TComponent {
  public:
@@ -140,6 +147,11 @@ class RAzaver : public TComponent {
   void SetKeepSessionOpen(bool value);
   // A new attempt is due (the session dropped or a start was refused).
   bool ReopenPending() const;
+  // Why the last start could not begin when no new attempt changes it (a
+  // web client address refused, a script made for a newer Tramontix): said
+  // once through OnErroAndWarning, no attempt follows, and showing the
+  // window raises ELastingRefusal with it. Empty otherwise.
+  const std::string& LastingRefusal() const { return FLastingRefusal; }
   // The wait before the attempt due (or the last one made); 0 before any.
   int ReopenDelayMs() const { return FReopenDelayMs; }
 
@@ -332,9 +344,14 @@ class RAzaver : public TComponent {
   void ChangeStatus(TStatusType status);
   void ChatNotification(TTypeHeader kind, TRAzaverObject* result);
   void BatteryNotification(const std::string& value);
-  void ShowError(TRAzaverMsg message);
+  void ShowError(const std::string& text);
   // The login's steps; the refusal's message when it cannot start.
   std::optional<TRAzaverMsg> StartLogin(bool PViewForm);
+  // What the operator reads for a refused start: its cause, and for a cause
+  // no new attempt changes (`lasting`) where it is changed.
+  std::string RefusalText(TRAzaverMsg refusal, bool& lasting) const;
+  // A window whose browser could not be created is not kept.
+  void ForgetUnconnectedConsole(IConsoleWindow* console);
   // The session dropped: it is closed once the notification that said so
   // has returned (never from inside the browser's own callback), then opened
   // again when the session is to be kept open.
@@ -447,6 +464,9 @@ class RAzaver : public TComponent {
   // The chats not reported get a whole DeliveryCheckBoundMs from now (the
   // chats are asked, or one reported): under FAnswersLock.
   void RestartReportBound();
+  // A console line was dropped: what it carried is asked again.
+  void ConsoleLineDropped(TTypeHeader kind, const std::string& value);
+  void AskAgainWhatWasDropped();
   // The operations on a group and a participant number (adjusted, "@"
   // required), without delay.
   void ScheduleParticipantStep(const std::string& PNumber,
@@ -488,6 +508,14 @@ class RAzaver : public TComponent {
     Clock::time_point at;  // on the component's clock
   };
   TUnreadAsk FUnreadAsk;  // GUI thread
+  // What console lines dropped by the console window carried, asked of the
+  // page again at once (ConsoleLineDropped). GUI thread.
+  struct TDroppedLines {
+    bool unread = false;          // a contact's message or an unread report
+    std::set<std::string> chats;  // chats whose answer's line or report went
+    bool due = false;             // the asks are on their way
+  };
+  TDroppedLines FDropped;
   bool FUnreadAskWanted = false;  // a report was asked meanwhile: the next ask follows (GUI thread)
   unsigned long long FPageReports = 0;   // GUI thread
   // The id of each chat's newest message in the last unread report, and
@@ -550,6 +578,8 @@ class RAzaver : public TComponent {
   int FReopenDelayMs = 0;       // the wait before the next attempt; 0: none made yet
   std::string FRecoveryText;    // reported when a session opens again; empty: nothing to recover
   std::string FLastRefusal;     // the refused start reported last
+  std::string FLastingRefusal;  // LastingRefusal
+  std::string FConsoleRefusal;  // why the last console window could not connect
   std::unique_ptr<QTimer> FReopenTmr;
 };
 

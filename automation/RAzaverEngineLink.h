@@ -30,6 +30,9 @@ class IRAzaverEngineConfig {
   // The address the script is refreshed from, and the web client's address.
   virtual std::string ScriptUrl() const = 0;
   virtual std::string WebClientUrl() const = 0;
+  // Why the configured web client address is refused and where it is
+  // changed, in the operator's words; empty when it is admitted.
+  virtual std::string WebClientRefusal() const { return {}; }
   // More than 50 whole minutes since the last accepted script load.
   virtual bool PathJsOverdue() const = 0;
   // Stamps the last accepted script load with now.

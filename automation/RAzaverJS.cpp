@@ -1,7 +1,6 @@
 #include "automation/RAzaverJS.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -9,7 +8,6 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -142,15 +140,18 @@ bool SaveAtomically(const std::vector<std::string>& lines, const std::string& pa
 
 }  // namespace
 
+std::vector<std::string> TextLines(std::string text) {
+  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+  if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());
+  return SplitLines(text);
+}
+
 bool ReadTextLines(const std::string& fileName, std::vector<std::string>& lines) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return false;
   std::ostringstream read;
   read << in.rdbuf();
-  std::string text = read.str();
-  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-  if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());
-  lines = SplitLines(text);
+  lines = TextLines(read.str());
   return true;
 }
 
@@ -240,19 +241,7 @@ RAzaverJS::RAzaverJS() {
   AtualizarAgora();
 }
 
-RAzaverJS::~RAzaverJS() {
-  std::remove(TempFile().c_str());
-}
-
-std::string RAzaverJS::TempFile() {
-  // The platform's temporary folder (TMPDIR, else /tmp) and no other: the
-  // download lands there before it is checked. One file per process: two
-  // programs (or test runs) refreshing at once would otherwise overwrite and
-  // remove each other's download.
-  return QDir(QDir::tempPath())
-      .filePath(QString("GetRAzaver-%1.tmp").arg(QCoreApplication::applicationPid()))
-      .toStdString();
-}
+RAzaverJS::~RAzaverJS() = default;
 
 std::string RAzaverJS::ScriptText() const {
   return JoinLines(FJSScript);
@@ -278,6 +267,10 @@ bool RAzaverJS::AtualizarAgora() {
 
 bool RAzaverJS::ReadValid(const std::string& fileName, TFonte source, std::vector<std::string>& lines) {
   if (fileName.empty() || !ReadTextLines(fileName, lines)) return false;
+  return Valid(lines, source);
+}
+
+bool RAzaverJS::Valid(const std::vector<std::string>& lines, TFonte source) {
   if (!Check(lines, source)) return false;
   return !FInjectJSDefine.FVersion_JS.empty();
 }
@@ -300,17 +293,17 @@ bool RAzaverJS::AtualizarInternamente(TFonte source) {
       return true;
     }
   } else {
-    // A refresh replaces the local script only with a checked download; a
+    // A refresh replaces the local script only with a checked download,
+    // written through a file of its own beside it and renamed into place; a
     // failed or rejected download leaves the local script as it was.
-    const std::string downloaded = Download();
-    const bool valid = ReadValid(downloaded, source, lines);
-    std::remove(TempFile().c_str());
+    const bool downloaded = Download(lines);
+    const bool valid = downloaded && Valid(lines, source);
     if (valid && (local.empty() || SaveAtomically(lines, local))) {
       FLastReport.clear();  // a later refusal is news again
       Accept(std::move(lines), true);
       return true;
     }
-    if (!downloaded.empty() && !valid && !FIncompatible)
+    if (downloaded && !valid && !FIncompatible)
       ReportOnce(MsgText(MSG_ExceptUpdateJSWeb), FJSURL + ": " + kNotAScript);
   }
   FJSScript.clear();
@@ -331,10 +324,8 @@ bool RAzaverJS::RefreshAddressUsable() {
   return false;
 }
 
-std::string RAzaverJS::Download() {
-  const std::string target = TempFile();
-  std::remove(target.c_str());
-  if (!RefreshAddressUsable() || QCoreApplication::instance() == nullptr) return {};
+bool RAzaverJS::Download(std::vector<std::string>& lines) {
+  if (!RefreshAddressUsable() || QCoreApplication::instance() == nullptr) return false;
   QNetworkAccessManager manager;
   QNetworkRequest request{QUrl(QString::fromStdString(FJSURL).trimmed())};
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -354,12 +345,12 @@ std::string RAzaverJS::Download() {
     const std::string reason = FJSURL + ": " + reply->errorString().toStdString();
     LogAdd(reason, MsgText(MSG_ExceptUpdateJSWeb));
     ReportOnce(MsgText(MSG_ExceptUpdateJSWeb), reason + WhatTheLocalScriptDoes());
-    return {};
+    return false;
   }
-  const QByteArray body = reply->readAll();
-  QFile file(QString::fromStdString(target));
-  if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size()) return {};
-  return target;
+  // Checked as it came, in memory: no file another user could hold or
+  // change stands between the download and its check.
+  lines = TextLines(reply->readAll().toStdString());
+  return true;
 }
 
 bool RAzaverJS::ReadCSV(const std::string& headerLine, const std::string& valuesLine) {
@@ -379,14 +370,19 @@ bool RAzaverJS::ReadCSV(const std::string& headerLine, const std::string& values
 
 // An incompatible local script stops the engine (no session can use it); an
 // incompatible download is only refused, the local script stays in force.
-void RAzaverJS::ReportIncompatible(const std::string& text, TFonte source) {
+void RAzaverJS::ReportIncompatible(const std::string& text, const std::string& needs, TFonte source) {
   FIncompatible = true;
   IRAzaverEngineConfig* engine = EngineConfig();
   if (source == TFonte::Local) {
     if (engine != nullptr) engine->SetError();
-    ReportOnce(text, engine != nullptr ? engine->PathJS() : std::string());
+    const std::string path = engine != nullptr ? engine->PathJS() : std::string("js.abr");
+    const std::string where = "o " + path + " " + needs +
+                              ": instale uma versão mais nova do Tramontix, ou ponha no lugar desse arquivo um "
+                              "JS.ABR feito para esta versão, e inicie o programa de novo";
+    FRefusal = text + " (" + where + ")";
+    ReportOnce(text, where);
   } else {
-    ReportOnce(text, FJSURL + WhatTheLocalScriptDoes());
+    ReportOnce(text, FJSURL + " " + needs + WhatTheLocalScriptDoes());
   }
 }
 
@@ -424,13 +420,16 @@ bool RAzaverJS::Check(const std::vector<std::string>& lines, TFonte source) {
       !ContainsUpper(upper, "WINDOW.STORE.CHAT."))
     return false;
   if (!VerificaCompatibilidadeVersao(FInjectJSDefine.FVersion_RAzaverMin, kRAzaverVersion)) {
-    ReportIncompatible(MsgText(MSG_ExceptUpdateJS), source);
+    ReportIncompatible(MsgText(MSG_ExceptUpdateJS),
+                       std::string("pede o RAzaver ") + FInjectJSDefine.FVersion_RAzaverMin +
+                           " ou mais novo, e este Tramontix traz o " + kRAzaverVersion,
+                       source);
     return false;
   }
   if (!VerificaCompatibilidadeVersao(FInjectJSDefine.FVersion_CEFMin, kCefVersion)) {
     ReportIncompatible(
         FillPlaceholders(MsgText(MSG_ExceptCEFVersion), {FInjectJSDefine.FVersion_CEFMin, kCefVersion}),
-        source);
+        std::string("pede o navegador ") + FInjectJSDefine.FVersion_CEFMin + " ou mais novo", source);
     return false;
   }
   LogAdd(std::string("Versao RAzaver: ") + kRAzaverVersion);

@@ -2,10 +2,11 @@
 // from the configured address when due, and accepts only a complete and
 // compatible script; and the reader of the script's CSV version header.
 //
-// A refresh downloads to a temporary file within the configured time-out,
-// checks the download like a local load and only then replaces the local
-// script, atomically; OnUpdateJS is raised only when a script other than the
-// one held is accepted. A download that fails or is refused (even one that
+// A refresh downloads into memory within the configured time-out, checks
+// the download there like a local load and only then replaces the local
+// script, through a file of its own beside it renamed into place;
+// OnUpdateJS is raised only when a script other than the one held is
+// accepted. A download that fails or is refused (even one that
 // asks for a newer component) leaves the local script in force: only a
 // local script that is incompatible stops the engine. Refusals are reported
 // through the internal-error event, never in a message box, and the same
@@ -93,6 +94,7 @@ class RAzaverJS : public TObject, public IRAzaverJS {
   void UpdateNow() override { AtualizarAgora(); }
   bool Ready() const override { return FReady; }
   std::string ScriptText() const override;
+  std::string Refusal() const override { return FReady ? std::string() : FRefusal; }
 
   // The load with its result: that of the last load attempt.
   bool AtualizarAgora();
@@ -114,25 +116,25 @@ class RAzaverJS : public TObject, public IRAzaverJS {
   const std::string& JSVersion() const { return FJSVersion; }
   const RAzaverJSDefine& InjectJSDefine() const { return FInjectJSDefine; }
 
-  // The temporary file of the refresh ("GetRAzaver-<process id>.tmp" in the temporary folder).
-  static std::string TempFile();
-
   TNotifyEvent FOnUpdateJS;
   TOnErroInternal FOnErrorInternal;
 
  private:
-  // Downloads the script address to the temporary file within the time-out;
-  // the file name on success, empty otherwise.
-  std::string Download();
+  // Downloads the script address within the time-out into `lines`, in
+  // memory; false when nothing came.
+  bool Download(std::vector<std::string>& lines);
   // True when the configured address may be refreshed from; otherwise says
   // once why not.
   bool RefreshAddressUsable();
   // Reads and checks a file from `source`: the lines when they form a valid script.
   bool ReadValid(const std::string& fileName, TFonte source, std::vector<std::string>& lines);
+  // The lines form a valid script from `source`.
+  bool Valid(const std::vector<std::string>& lines, TFonte source);
   // ValidaJs for a script from `source`; an incompatible download is refused
   // without recording the engine error.
   bool Check(const std::vector<std::string>& lines, TFonte source);
-  void ReportIncompatible(const std::string& text, TFonte source);
+  // `needs`: what the script asks for that this program lacks.
+  void ReportIncompatible(const std::string& text, const std::string& needs, TFonte source);
   // Reports a refusal through the internal-error event, unless it is the one
   // reported last; one met before the event is bound waits for it.
   void ReportOnce(const std::string& error, const std::string& info);
@@ -148,13 +150,16 @@ class RAzaverJS : public TObject, public IRAzaverJS {
   RAzaverJSDefine FInjectJSDefine;
   bool FIncompatible = false;  // the last script checked asks for newer versions
   std::string FLastReport;     // the refusal reported last
+  std::string FRefusal;        // why the local script is refused, where the operator changes it
   bool FAddressNoticeGiven = false;  // why there is no refresh was said
   // Refusals met before the internal-error event was bound, in order.
   std::vector<std::pair<std::string, std::string>> FPendingReports;
 };
 
-// Reads a text file as lines (CR LF or LF), without the UTF-8 byte order mark
-// an editor may have saved at its start; false when it cannot be read.
+// A text's lines (CR LF or LF), without the UTF-8 byte order mark an editor
+// may have saved at its start.
+std::vector<std::string> TextLines(std::string text);
+// Reads a text file as TextLines; false when it cannot be read.
 bool ReadTextLines(const std::string& fileName, std::vector<std::string>& lines);
 
 }  // namespace tmx

@@ -18,8 +18,8 @@ constexpr TextTable kPortuguese = {
     "gerenciador de pacotes do sistema\r\nVersão requerida: %s\r\nVersão identificada: %s",
     "O valor deve estar entre 5 e 90",
     "Não é possível realizar essa operação após a inicialização do componente",
-    "Sua versão do componente RAzaver não é compatível com o novo JavaScript, por favor, atualize suas "
-    "biblioteca em uma versão mais nova do Tramontix",
+    "Sua versão do componente RAzaver não é compatível com o novo JavaScript; por favor, atualize suas "
+    "bibliotecas instalando uma versão mais nova do Tramontix",
     "Erro de servidor WEB. Não foi possível receber a atualização do JS.ABR",
     "Enviando o mesmo comando em um intervalo pequeno",
     "Retorno JS.ABR não conhecido",
@@ -107,7 +107,7 @@ constexpr TextTable kEnglish = {
     "Value must be between 5 and 90",
     "It is not possible to perform this operation after the component has been initialized",
     "Your version of the RAzaver component is not compatible with the new JavaScript, please update your "
-    "library to a newer version of Tramontix",
+    "libraries by installing a newer version of Tramontix",
     "WEB server error. Unable to receive the JS.ABR update",
     "Sending the same command within a short interval",
     "Unknown JS.ABR return",

@@ -88,6 +88,7 @@ class FakeEngineConfig : public IRAzaverEngineConfig {
   std::string PathJS() const override { return pathJS; }
   std::string ScriptUrl() const override { return scriptUrl; }
   std::string WebClientUrl() const override { return webClientUrl; }
+  std::string WebClientRefusal() const override { return webClientRefusal; }
   bool PathJsOverdue() const override { return overdue; }
   void UpdateDateIniFile() override { ++stamps; }
   void SetError() override { errorInt = true; }
@@ -98,7 +99,7 @@ class FakeEngineConfig : public IRAzaverEngineConfig {
   bool logActive = false;
   bool freed = false;
   std::vector<std::string> iniWrites;
-  std::string pathJS, scriptUrl, webClientUrl;
+  std::string pathJS, scriptUrl, webClientUrl, webClientRefusal;
   bool overdue = false;
   int stamps = 0;
 };
@@ -219,8 +220,10 @@ class FakeScriptHolder : public IRAzaverJS {
   }
   bool Ready() const override { return ready; }
   std::string ScriptText() const override { return script; }
+  std::string Refusal() const override { return refusal; }
   bool ready = true;
   std::string script;
+  std::string refusal;
   std::function<void()> onUpdate;  // each load (each start of a login)
 };
 

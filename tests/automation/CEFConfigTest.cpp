@@ -101,37 +101,57 @@ TEST_F(CEFConfigTest, TheScriptAddressIsOnlyTheOneTheOperatorConfigured) {
 }
 
 // The web client's page gets the automation script and sends the program its
-// commands: only HTTPS, or plain HTTP from this machine, is opened. A refused
-// address opens nothing and is said in the operator's log once, however often
-// it is asked for.
-TEST_F(CEFConfigTest, TheWebClientIsTakenOverHttpsOrFromThisMachineOnly) {
+// commands: only HTTPS, or plain HTTP from this machine, is opened, and the
+// browser is given the address as the check read it, in its normal form. A
+// host that one reader of addresses takes as a number and another as a name
+// (the browser's reader takes "127.0.0.+1" as a name to look up, Qt's as
+// 127.0.0.1), or written in any form but its usual one, is refused. A refused
+// address opens nothing, and the refusal says what was refused and where it
+// is changed.
+TEST_F(CEFConfigTest, TheWebClientIsTakenOverHttpsOrFromThisMachineOnlyInItsNormalForm) {
   const char* before = std::getenv("TRAMONTIX_WEB_URL");
   const std::string kept = before != nullptr ? before : "";
-  std::vector<std::string> logged;
-  SetLogAtendimentosDestino([&logged](const std::string& line) { logged.push_back(line); });
   const struct {
-    const char* set;  // null: not set
-    bool admitted;
+    const char* set;     // null: not set
+    const char* opened;  // the address the browser is given; null: refused
   } cases[] = {
-      {nullptr, true},                                   // the web client's own address
-      {"https://web.example.com/", true},
-      {"HTTPS://web.example.com:8443/app?x=1", true},
-      {"http://127.0.0.1:8080/", true},
-      {"http://127.1.2.3/", true},                       // all of 127.0.0.0/8 is this machine
-      {"http://localhost:9000/web", true},
-      {"http://LOCALHOST/", true},
-      {"http://[::1]:9000/", true},
-      {"http://web.example.com/", false},
-      {"http://10.0.0.1/", false},
-      {"http://192.168.1.10:8080/", false},
-      {"http://127.0.0.1.example.com/", false},          // a name that only starts like loopback
-      {"http://localhost.example.com/", false},
-      {"http://[::ffff:10.0.0.1]/", false},
-      {"ftp://127.0.0.1/", false},
-      {"file:///tmp/web.html", false},
-      {"javascript:alert(1)", false},
-      {"web.example.com", false},                        // no scheme
-      {"https://", false},                               // no host
+      {nullptr, "https://web.whatsapp.com/"},  // the web client's own address
+      {"https://web.example.com/", "https://web.example.com/"},
+      {"HTTPS://WEB.Example.COM:8443/app?x=1", "https://web.example.com:8443/app?x=1"},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/"},
+      {"http://127.1.2.3/", "http://127.1.2.3/"},  // all of 127.0.0.0/8 is this machine
+      {"http://localhost:9000/web", "http://localhost:9000/web"},
+      {"http://LOCALHOST/", "http://localhost/"},
+      {"http://[::1]:9000/", "http://[::1]:9000/"},
+      {"http://web.example.com/", nullptr},
+      {"http://10.0.0.1/", nullptr},
+      {"http://192.168.1.10:8080/", nullptr},
+      {"http://127.0.0.1.example.com/", nullptr},  // a name that only starts like loopback
+      {"http://localhost.example.com/", nullptr},
+      {"http://[::ffff:10.0.0.1]/", nullptr},
+      {"ftp://127.0.0.1/", nullptr},
+      {"file:///tmp/web.html", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"web.example.com", nullptr},  // no scheme
+      {"https://", nullptr},         // no host
+      // Forms of 127.0.0.1 other than its usual one.
+      {"http://127.0.0.+1/", nullptr},
+      {"http://0x7f.1/", nullptr},
+      {"http://127.1/", nullptr},
+      {"http://2130706433/", nullptr},
+      {"http://0177.0.0.1/", nullptr},
+      {"http://127.000.000.001/", nullptr},
+      {"http://[::ffff:127.0.0.1]/", nullptr},
+      {"http://[0:0:0:0:0:0:0:1]/", nullptr},
+      {"https://0x7f.1/", nullptr},
+      {"https://web.example.1/", nullptr},  // a last label that is a number
+      // A trailing dot, a user before the host.
+      {"http://localhost./", nullptr},
+      {"http://127.0.0.1./", nullptr},
+      {"https://web.example.com./", nullptr},
+      {"http://user@127.0.0.1/", nullptr},
+      {"http://web.example.com@127.0.0.1/", nullptr},
+      {"https://user:senha@web.example.com/", nullptr},
   };
   for (const auto& c : cases) {
     if (c.set != nullptr)
@@ -139,20 +159,16 @@ TEST_F(CEFConfigTest, TheWebClientIsTakenOverHttpsOrFromThisMachineOnly) {
     else
       ::unsetenv("TRAMONTIX_WEB_URL");
     const std::string label = c.set != nullptr ? c.set : "not set";
-    const std::string wanted = c.set != nullptr ? c.set : TCEFConfig::kDefaultWebClientUrl;
-    logged.clear();
     TCEFConfig& config = Start();
-    EXPECT_EQ(config.WebClientUrl(), c.admitted ? wanted : std::string()) << label;
-    EXPECT_EQ(config.WebClientUrl(), c.admitted ? wanted : std::string()) << label;
-    if (c.admitted) {
-      EXPECT_TRUE(logged.empty()) << label;
+    EXPECT_EQ(config.WebClientUrl(), c.opened != nullptr ? c.opened : "") << label;
+    const std::string refusal = config.WebClientRefusal();
+    if (c.opened != nullptr) {
+      EXPECT_EQ(refusal, "") << label;
     } else {
-      ASSERT_EQ(logged.size(), 1u) << label;
-      EXPECT_NE(logged[0].find("TRAMONTIX_WEB_URL"), std::string::npos) << logged[0];
-      EXPECT_NE(logged[0].find(wanted), std::string::npos) << logged[0];
+      EXPECT_NE(refusal.find(std::string("foi recusado: ") + c.set + "."), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find("Corrija TRAMONTIX_WEB_URL"), std::string::npos) << refusal;
     }
   }
-  SetLogAtendimentosDestino(nullptr);
   if (before != nullptr)
     ::setenv("TRAMONTIX_WEB_URL", kept.c_str(), 1);
   else

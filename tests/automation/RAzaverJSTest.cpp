@@ -5,6 +5,8 @@
 #include <QTcpServer>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 
 #include "AutomationFakes.h"
 #include "tests/support/FakeWhatsAppServer.h"
@@ -164,6 +166,15 @@ TEST_F(ScriptFileTest, AnIncompatibleLocalScriptIsReportedOnceAndNeverInABox) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("não é compatível com o novo JavaScript"), std::string::npos);
   EXPECT_TRUE(dialogs_.shown.empty());
+  // Why no script is ready, for the start that is refused: what was refused
+  // and where it is changed, in correct Portuguese.
+  EXPECT_EQ(holder.Refusal(),
+            "Sua versão do componente RAzaver não é compatível com o novo JavaScript; por favor, atualize suas "
+            "bibliotecas instalando uma versão mais nova do Tramontix (o " +
+                engine_.config.pathJS +
+                " pede o RAzaver 4.1 ou mais novo, e este Tramontix traz o 4.0.2.0: instale uma versão mais nova "
+                "do Tramontix, ou ponha no lugar desse arquivo um JS.ABR feito para esta versão, e inicie o "
+                "programa de novo)");
 }
 
 class ScriptRefreshTest : public ScriptFileTest {
@@ -177,17 +188,49 @@ class ScriptRefreshTest : public ScriptFileTest {
   FakeWhatsAppServer server_{FixturesDir() + "/whatsapp"};
 };
 
-TEST_F(ScriptRefreshTest, ADueRefreshReplacesTheLocalScriptAndReportsOnlyANewOne) {
+// The temporary folder of the process, for the scope of the object.
+class ScopedTempFolder {
+ public:
+  explicit ScopedTempFolder(const fs::path& folder) {
+    const char* before = std::getenv("TMPDIR");
+    had_ = before != nullptr;
+    kept_ = had_ ? before : "";
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~ScopedTempFolder() {
+    if (had_)
+      ::setenv("TMPDIR", kept_.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+
+ private:
+  bool had_ = false;
+  std::string kept_;
+};
+
+// A due refresh replaces the local script. The download is checked in
+// memory and written beside the script through a file only the program
+// opened, renamed into place: nothing passes through a name in the shared
+// temporary folder, which another local user could hold (here a "folder" in
+// which no name can be made at all, whoever runs the test: a file).
+TEST_F(ScriptRefreshTest, ADueRefreshReplacesTheLocalScriptThroughNoSharedNameAndReportsOnlyANewOne) {
+  const fs::path shared = dir_ / "shared-tmp";
+  std::ofstream(shared) << "held";
   std::vector<std::string> old = FixtureScript();
   old[1] = "//4.8.0;4.0.0.0;78.0.0";
   WriteLines(engine_.config.pathJS, old);
+  std::optional<ScopedTempFolder> sharedTemp(std::in_place, shared);
   RAzaverJS holder;
+  sharedTemp.reset();
   EXPECT_EQ(server_.ScriptDownloads(), 1);
   EXPECT_EQ(holder.JSVersion(), "4.9.0");
   std::vector<std::string> onDisk;
   ASSERT_TRUE(ReadTextLines(engine_.config.pathJS, onDisk));
   EXPECT_EQ(onDisk, FixtureScript());
-  EXPECT_FALSE(fs::exists(RAzaverJS::TempFile()));
+  std::set<std::string> beside;  // nothing is left beside the script
+  for (const auto& entry : fs::directory_iterator(dir_)) beside.insert(entry.path().filename().string());
+  EXPECT_EQ(beside, (std::set<std::string>{"js.abr", "shared-tmp"}));
 
   int updates = 0;
   holder.FOnUpdateJS = [&updates](TObject*) { ++updates; };

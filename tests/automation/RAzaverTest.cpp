@@ -523,27 +523,74 @@ TEST_F(RAzaverTest, AShutDownRefusedWhileTheSessionClosesBeginsNothingOfTheEnd) 
   EXPECT_TRUE(razaver_->ReopenPending()) << "a dropped session is no longer opened again";
 }
 
-TEST_F(RAzaverTest, LoginWithoutAReadyScriptShowsTheConsoleMessage) {
+TEST_F(RAzaverTest, LoginWithoutAReadyScriptShowsTheConsoleMessageAndWhy) {
   TearDown();
   scriptReady_ = false;
   SetUp();
   razaver_->FormQrCodeStart(true);
   EXPECT_EQ(FrmConsole(), nullptr);
   EXPECT_EQ(dialogs_.shown,
-            std::vector<std::string>{"Error: Tramontix: Console ainda não obteve os comandos de INJECT JS"});
+            std::vector<std::string>{"Error: Tramontix: Console ainda não obteve os comandos de INJECT JS: não há "
+                                     "script de automação (JS.ABR) válido, e sem ele o serviço do WhatsApp não pode "
+                                     "iniciar"});
 }
 
 TEST_F(RAzaverTest, AWindowThatFailsToConnectIsNotKeptAndTheNextLoginStartsOver) {
   failConnect_ = true;
   razaver_->FormQrCodeStart(true);
   EXPECT_EQ(FrmConsole(), nullptr);
-  EXPECT_EQ(dialogs_.shown,
-            std::vector<std::string>{"Error: Tramontix: Console ainda não obteve os comandos de INJECT JS"});
+  EXPECT_EQ(dialogs_.shown, std::vector<std::string>{"Error: Tramontix: browser not created"})
+      << "the box says why";
   razaver_->Send("81900000000", "x");  // no console window: nothing is sent or reported
   EXPECT_TRUE(refusals_.empty());
   failConnect_ = false;
   FakeConsoleWindow& console = StartSession();
   EXPECT_EQ(console.ops, (std::vector<std::string>{"SetOwner", "Connect", "StartQrCode 1 show"}));
+}
+
+// A start refused for a cause no new attempt changes (a script made for a
+// newer Tramontix, a web client address refused) is said once, as it is and
+// with where it is changed, without a new attempt or a promise of one; the
+// window that would show the QR code says it too (the operator's box).
+TEST_F(RAzaverTest, ALastingRefusalIsSaidAsItIsOnceAndNotTriedAgain) {
+  const struct {
+    const char* what;
+    bool scriptNeedsNewer;
+  } cases[] = {{"a script made for a newer Tramontix", true}, {"a refused web client address", false}};
+  for (const auto& c : cases) {
+    TearDown();
+    const std::string why = c.scriptNeedsNewer
+                                ? "Sua versão do componente RAzaver não é compatível (js.abr pede o RAzaver 9.0)"
+                                : "O endereço do WhatsApp Web configurado em TRAMONTIX_WEB_URL foi recusado";
+    scriptReady_ = !c.scriptNeedsNewer;
+    failConnect_ = !c.scriptNeedsNewer;  // the window opens no page from a refused address
+    SetUp();
+    refusals_.clear();
+    AutomationIntervals().ReopenFirstMs = 1;
+    engine_.config.errorInt = c.scriptNeedsNewer;
+    engine_.config.webClientRefusal = c.scriptNeedsNewer ? "" : why;
+    auto* holder = dynamic_cast<FakeScriptHolder*>(razaver_->InjectJS());
+    ASSERT_NE(holder, nullptr);
+    holder->refusal = c.scriptNeedsNewer ? why : "";
+    razaver_->SetKeepSessionOpen(true);
+    razaver_->FormQrCodeStart(true);
+    EXPECT_EQ(FrmConsole(), nullptr) << c.what;
+    EXPECT_EQ(refusals_, std::vector<std::string>{why + "|"}) << c.what;
+    EXPECT_FALSE(razaver_->ReopenPending()) << c.what;
+    EXPECT_EQ(razaver_->LastingRefusal(), why) << c.what;
+    try {
+      razaver_->SetFormQrCodeShowing(true);
+      ADD_FAILURE() << c.what << ": nothing said where the QR code would show";
+    } catch (const ELastingRefusal& e) {
+      EXPECT_EQ(e.what(), why) << c.what;
+    }
+    const int made = consolesMade_;
+    CatchUp(5);
+    razaver_->FormQrCodeStart(true);  // the operator presses again
+    EXPECT_EQ(refusals_.size(), 1u) << c.what << ": said again";
+    EXPECT_EQ(consolesMade_, made + (c.scriptNeedsNewer ? 0 : 1)) << c.what << ": tried without the operator";
+    EXPECT_TRUE(dialogs_.shown.empty()) << c.what;
+  }
 }
 
 TEST_F(RAzaverTest, ShutDownAsksUnlessToldNotTo) {
@@ -1278,6 +1325,70 @@ TEST_F(RAzaverTest, ASlowPageIsGivenOneAskOfUnreadChatsAtATime) {
   answered("5");
   EXPECT_EQ(raised, (std::vector<unsigned long long>{1, 5}));
   razaver_->OnUnreadReported = nullptr;
+}
+
+// Console lines dropped past the window's bound (a flood of lines while one
+// is handled) are never lost without a road back: what they carried is asked
+// of the page at once. A contact's message comes in the new report of
+// unread chats; an answer whose confirmation went is settled by its chat's
+// report (it shows there: delivered), one whose refusal went is sent again
+// when its chat lacks it.
+TEST_F(RAzaverTest, WhatAFloodOfConsoleLinesDroppedIsAskedOfThePageAgainAtOnce) {
+  const std::string answered = "5581900000000@c.us", other = "5581911112222@c.us";
+  for (const bool refused : {false, true}) {
+    const std::string what = refused ? "a refusal dropped" : "a confirmation dropped";
+    TearDown();
+    SetUp();
+    FakeConsoleWindow& page = AnswerTheOption("Cardápio");
+    ASSERT_EQ(page.runs.size(), 1u) << what;
+    const ScriptRun send = page.runs[0];
+    ASSERT_FALSE(send.sendTag.empty()) << what;
+    std::vector<std::string> messages;  // the contacts' messages that reached the program
+    bool flooded = false;
+    razaver_->OnGetUnReadMessages = [&](const TChatList& chats) {
+      for (const auto& chat : chats.FResult)
+        if (chat && chat->FirstMessage() != nullptr) messages.push_back(chat->FId + "|" + chat->FirstMessage()->FBody);
+      if (std::exchange(flooded, true)) return;
+      // While this report is handled the page writes more than the window
+      // holds; the last lines are the ones that matter.
+      for (std::size_t i = 0; i < TConsoleMessageDispatcher::kMaxHeldLines; ++i)
+        page.ConsoleMessage(R"({"name":"getBatteryLevel","result":"{\"result\":50}"})");
+      ReportUnread(page, other, "false_y_1", "oi");
+      if (refused)
+        page.ConsoleMessage(R"({"name":"sendFailed","result":")" + send.sendTag + R"("})");
+      else
+        page.ConfirmSend(send);
+    };
+    ReportUnread(page, answered, "false_x_2", "2");
+    ASSERT_TRUE(flooded) << what;
+    EXPECT_EQ(messages, std::vector<std::string>{answered + "|2"}) << what << ": the flood was not dropped";
+    // The page is asked again: a report of unread chats, and the chat whose
+    // answer's line went.
+    const auto asked = [&](const std::string& text) {
+      return std::count_if(page.runs.begin(), page.runs.end(),
+                           [&](const ScriptRun& run) { return run.script.find(text) != std::string::npos; });
+    };
+    ASSERT_TRUE(PumpUntil([&] { return asked("unreadReported") >= 1 && QuestionsAboutChats(page) >= 1; }))
+        << what << page.RunsText();
+    // The page answers as it would: the contact's message, then the chat.
+    ReportUnread(page, other, "false_y_1", "oi");
+    EXPECT_EQ(messages, (std::vector<std::string>{answered + "|2", other + "|oi"})) << what;
+    nlohmann::json chat = nlohmann::json::array({ChatText("1", 1, false)});
+    if (!refused) chat.push_back(ChatText("Cardápio", 2));
+    chat.push_back(ChatText("2", 3, false));
+    const std::size_t runsBefore = page.runs.size();
+    AnswerSentMessages(page, answered, chat);
+    CatchUp();
+    if (refused) {
+      ASSERT_EQ(page.runs.size(), runsBefore + 1) << what << ": not sent again" << page.RunsText();
+      EXPECT_NE(page.runs.back().script.find("Cardápio"), std::string::npos) << page.RunsText();
+      page.ConfirmSend(page.runs.back());
+    } else {
+      EXPECT_EQ(page.runs.size(), runsBefore) << what << ": sent again" << page.RunsText();
+    }
+    EXPECT_EQ(razaver_->AnswersNotLeft(answered), 0) << what;
+    razaver_->OnGetUnReadMessages = nullptr;
+  }
 }
 
 // A send the page refuses (its call failed, or answered false) is tried

@@ -952,6 +952,85 @@ TEST_F(TramontixTest, TheProgramThatShipsNeverFetchesItsScriptOverPlainHttp) {
   ShutDown();
 }
 
+// The web client's page sends the tab to another address (plain HTTP,
+// another origin): the navigation is refused and said once in "Log
+// atendimentos", so the script goes only into the admitted page and no
+// console line comes from elsewhere; the service goes on in the admitted page.
+TEST_F(TramontixTest, ThePageCannotTakeTheTabToAnotherAddress) {
+  StartLinkedSession();
+  ExpectMenu("5511944440001", "Antes");
+  const std::string elsewhere = "http://localhost:" + std::to_string(web_.Port()) + "/elsewhere";
+  web_.SendTabTo(elsewhere);
+  constexpr const char* kRefused = "A página do WhatsApp tentou levar a janela para outro endereço, recusado";
+  ASSERT_TRUE(WaitFor([&] { return LogLinesWith(kRefused) >= 1 || web_.ElsewhereLoads() > 0; }, 90)) << errors_;
+  // What the other page would get, had it loaded: the script at its next
+  // injection, a contact's message through its console.
+  if (web_.ElsewhereLoads() > 0) WaitFor([&] { return web_.ElsewhereScriptSeen() > 0; }, 30);
+  EXPECT_EQ(web_.ElsewhereLoads(), 0) << "the tab went to " << elsewhere;
+  EXPECT_EQ(web_.ElsewhereScriptSeen(), 0) << "the script went into " << elsewhere;
+  EXPECT_EQ(LogLinesWith(std::string(kRefused) + ": ela fica em " + web_.BaseUrl() +
+                         " e só essa página recebe o script (" + elsewhere + ")"),
+            1)
+      << errors_;
+  ExpectMenu("5511944440002", "Depois");
+  EXPECT_EQ(MenusTo("5511999990000"), 0) << "a console line of the other page was taken";
+  ShutDown();
+}
+
+// A web client address whose host one reader takes as a number and another
+// as a name is refused before any page opens: "Log atendimentos" says what
+// was refused and where it is changed, once, without a cause that is not
+// the cause and without a new attempt.
+TEST_F(TramontixTest, ARefusedWebClientAddressIsSaidOnceWithWhereItIsChanged) {
+  const std::string address = "http://127.0.0.+1:" + std::to_string(web_.Port()) + "/";
+  StartProgram({{"TRAMONTIX_WEB_URL", QString::fromStdString(address)}});
+  const std::string refusal = "O endereço do WhatsApp Web configurado em TRAMONTIX_WEB_URL foi recusado: " + address;
+  ASSERT_TRUE(WaitFor([&] { return LogLinesWith(refusal) >= 1 || program_.state() != QProcess::Running; }, 90))
+      << errors_;
+  // Long enough for the attempts that were made after 5 s and 10 s.
+  WaitFor([&] { return program_.state() != QProcess::Running; }, 20);
+  ASSERT_EQ(program_.state(), QProcess::Running);
+  EXPECT_EQ(LogLinesWith(refusal + ". Só um endereço HTTPS"), 1) << errors_;
+  EXPECT_NE(errors_.find("Corrija TRAMONTIX_WEB_URL e inicie o programa de novo"), std::string::npos) << errors_;
+  EXPECT_EQ(LogLinesWith("INJECT JS"), 0) << errors_;
+  EXPECT_EQ(LogLinesWith("nova tentativa"), 0) << errors_;
+  EXPECT_EQ(LogLinesWith("Erro ao criar browser"), 0) << errors_;
+  EXPECT_EQ(web_.PageLoads(), 0);
+  ShutDown();
+}
+
+// A js.abr made for a newer Tramontix (and no other to be had): "Log
+// atendimentos" says so, with the file and what to do, in correct
+// Portuguese, once, and promises no new attempt.
+TEST_F(TramontixTest, AScriptForANewerTramontixIsSaidOnceWithWhatToDo) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(bin_ / "js.abr", std::ios::binary);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  ASSERT_GT(lines.size(), 2u);
+  lines[1] = "//4.9.0;9.0;78.0.0";
+  {
+    std::ofstream out(bin_ / "js.abr", std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line << "\n";
+  }
+  web_.SetScriptServed(false);
+  StartProgram();
+  const std::string refusal =
+      "Sua versão do componente RAzaver não é compatível com o novo JavaScript; por favor, atualize suas "
+      "bibliotecas instalando uma versão mais nova do Tramontix (o " +
+      (bin_ / "js.abr").string() + " pede o RAzaver 9.0 ou mais novo, e este Tramontix traz o 4.0.2.0";
+  ASSERT_TRUE(WaitFor([&] { return LogLinesWith(refusal) >= 1 || program_.state() != QProcess::Running; }, 90))
+      << errors_;
+  WaitFor([&] { return program_.state() != QProcess::Running; }, 20);
+  ASSERT_EQ(program_.state(), QProcess::Running);
+  EXPECT_EQ(LogLinesWith(refusal), 1) << errors_;
+  EXPECT_EQ(LogLinesWith("não há script de automação"), 0) << errors_;
+  EXPECT_EQ(LogLinesWith("nova tentativa"), 0) << errors_;
+  EXPECT_EQ(web_.PageLoads(), 0);
+  ShutDown();
+}
+
 // Twenty contacts fill every place and a contact whose id is no phone number
 // (no "@", under 10 digits) waits. When a conversation expires, the program
 // serves that contact, whose send is refused: the program goes on, the

@@ -319,6 +319,12 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
     } else {
       Reply(socket, 200, "text/html; charset=utf-8", page);
     }
+  } else if (method == "GET" && route == "/elsewhere") {
+    ++elsewhereLoads_;
+    Reply(socket, 200, "text/html; charset=utf-8", ReadFile(fixtureDir_ + "/elsewhere.html"));
+  } else if (method == "GET" && route == "/elsewhere-script") {
+    if (path.find("wapi=object") != std::string::npos) ++elsewhereScriptSeen_;
+    Reply(socket, 200, "application/json", "{}");
   } else if (method == "GET" && route == "/js.abr" && !scriptServed_) {
     ++scriptRequests_;
     Reply(socket, 404, "text/plain", "not found");
@@ -331,6 +337,8 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
     Reply(socket, 200, "application/json",
           json{{"linked", linked_},
                {"reload", reload_},
+               {"goTo", goTo_},
+               {"goToCount", goToCount_},
                {"monitorMs", monitorMs_},
                {"chatListId", chatListId_},
                {"storeDelayMs", storeDelayMs_},

@@ -56,6 +56,18 @@ class FakeWhatsAppServer : public QObject {
   // The page reloads itself at its next poll (as the web client does on a
   // new version or a network drop).
   void ReloadPage();
+  // The page sends its tab to `url` at its next poll (a page that takes the
+  // browser elsewhere), and goes on polling if it stays.
+  void SendTabTo(const std::string& url) {
+    goTo_ = url;
+    ++goToCount_;
+  }
+  // The page "/elsewhere" (another address for SendTabTo): it writes a
+  // contact's unread message on the console, as the script would, and tells
+  // whether the automation script is in it. How often it was loaded, and
+  // how often it found the script in it.
+  int ElsewhereLoads() const { return elsewhereLoads_; }
+  int ElsewhereScriptSeen() const { return elsewhereScriptSeen_; }
   // The page's monitor asks for unread chats every `ms` milliseconds instead
   // of the program's interval (0: the program's).
   void SetMonitorInterval(int ms) { monitorMs_ = ms; }
@@ -182,6 +194,10 @@ class FakeWhatsAppServer : public QObject {
   std::unique_ptr<QTcpServer> server_;
   bool linked_ = false;
   int reload_ = 0;
+  std::string goTo_;
+  int goToCount_ = 0;
+  int elsewhereLoads_ = 0;
+  int elsewhereScriptSeen_ = 0;
   int monitorMs_ = 0;
   int statePolls_ = 0;
   int scriptDownloads_ = 0;
