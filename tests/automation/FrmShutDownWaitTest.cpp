@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "automation/RAzaverUtils.h"
+#include "tests/support/TitleDrawn.h"
 #include "tests/support/XApplication.h"
 #include "tests/support/XWindowWatch.h"
 
@@ -78,15 +79,20 @@ TEST(FrmShutDownWaitTest, HasNoCloseBoxAndClosesOnlyWhenItsCheckAllows) {
 }
 
 // The title bar holds the title the window manager is given (the program's
-// name after the window's own title) and the bar's icon and boxes.
+// name after the window's own title) and the bar's icon and boxes: the
+// window manager draws that title on it as it draws it with all the room it
+// wants.
 TEST(FrmShutDownWaitTest, IsAsWideAsTheTitleTheWindowManagerDraws) {
-  TFrmShutDownWait window(kCaption, kText, {});
-  window.show();
-  const std::string given = TitleGiven(window);
-  ASSERT_EQ(given, kCaption + " \u2014 " + kDisplayName);
-  const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-  const int needed = title.horizontalAdvance(QString::fromStdString(given)) + TFrmShutDownWait::kTitleBarExtra;
-  EXPECT_GE(XWidth(window), needed) << "the title is cut";
+  WindowPixels label;
+  std::string given;
+  {
+    TFrmShutDownWait window(kCaption, kText, {});
+    window.show();
+    given = TitleGiven(window);
+    ASSERT_EQ(given, kCaption + " \u2014 " + kDisplayName);
+    label = DrawnTitleLabelOf(given);
+  }
+  EXPECT_TRUE(TitleDrawnWhole(label, TitleLabelWithRoom(QString::fromStdString(kCaption), given)));
 }
 
 TEST(FrmShutDownWaitTest, ShowsEveryStepWhole) {
