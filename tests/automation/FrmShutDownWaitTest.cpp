@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <cstdlib>
+#include <xcb/xcb.h>
 #include <memory>
 
 #include "automation/RAzaverUtils.h"
@@ -121,11 +123,16 @@ TEST(FrmShutDownWaitTest, ShowsEveryStepWhole) {
   }
 }
 
-// The window as the window manager keeps it once the steps shown so far
-// have been dealt with by X and the window manager.
+// The window as the window manager keeps it once everything this program
+// asked of X so far (the steps shown) has been carried out by the X server
+// (a round trip on the program's own connection) and then dealt with by the
+// window manager (a question it answers in turn).
 ManagedWindow Settled(XWindowWatch& watch) {
   for (int round = 0; round < 10; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  XApplication::X().Run("xdotool", {"sleep", "0"});  // a round trip of another client: the WM has answered ours
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+    if (xcb_connection_t* connection = x11->connection())
+      std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  if (!watch.WindowManagerAnswered()) return {};
   return watch.Managed();
 }
 
@@ -167,8 +174,12 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
     // the first step shown before the program has looked at its events, as
     // the close does.
     XApplication::X().DragWithTheMouse(grabX, grabY, dropX, dropY);
-    ManagedWindow before = watch.Managed();
+    // Judged once the window manager has dealt with the drag (where it puts
+    // a window let go partly off the screen is its own affair).
+    ManagedWindow before = Settled(watch);
+    ASSERT_TRUE(before.found) << "the window manager did not answer";
     ASSERT_NE(before.x, shown.x) << "the drag did not move the window";
+    watch.FramePlaces();
     for (const std::string& step : steps) {
       SCOPED_TRACE(step);
       window.SetStep(step);
@@ -179,17 +190,18 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
       auto wantY = [&](const ManagedWindow& w) {
         return std::max(w.frameTop, std::min(before.y, w.screenHeight - w.frameBottom - w.height));
       };
-      // A move the window asks for reaches the screen through the window
-      // manager, another process: its answer is looked for until it comes
-      // (a loaded machine delays it), never taken from one look.
-      ManagedWindow now = Settled(watch);
-      for (int look = 0; look < 50 && now.found && !watch.Gone() && (now.x != wantX(now) || now.y != wantY(now));
-           ++look)
-        now = Settled(watch);
+      const ManagedWindow now = Settled(watch);
+      ASSERT_TRUE(now.found) << "the window manager did not answer";
       EXPECT_FALSE(watch.Gone()) << "the window was unmapped";
-      ASSERT_TRUE(now.found);
       EXPECT_EQ(now.x, wantX(now)) << "was at " << before.x;
       EXPECT_EQ(now.y, wantY(now)) << "was at " << before.y;
+      // Every place the frame took on the way: where it was, or where it
+      // must be; a jump elsewhere and back is a move the operator sees.
+      for (const auto& [x, y] : watch.FramePlaces()) {
+        const bool stayed = x == before.x - before.frameLeft && y == before.y - before.frameTop;
+        const bool cameOn = x == now.x - now.frameLeft && y == now.y - now.frameTop;
+        EXPECT_TRUE(stayed || cameOn) << "the frame went to (" << x << ", " << y << ") on the way";
+      }
       before = now;
     }
   }

@@ -14,7 +14,9 @@ namespace tmx::test {
 struct XWindowWatch::Connection {
   Display* display = nullptr;
   Window window = 0;
+  Window frame = 0;  // the top-level window that holds it
   bool gone = false;
+  std::vector<std::pair<int, int>> framePlaces;  // not yet taken
 };
 
 namespace {
@@ -63,6 +65,20 @@ std::string TitleOf(Display* display, Window window) {
   return Text(Property<char>(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False)));
 }
 
+// The top-level window (a child of the root) that holds `window`: its frame
+// when a window manager framed it.
+Window TopLevel(Display* display, Window window) {
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+}
+
 // The first viewable window under `parent` (itself, or down `depth` more
 // levels: a window manager puts each top-level window in a frame of its own)
 // whose title begins with `title`; 0 when none is.
@@ -92,6 +108,9 @@ bool XWindowWatch::Watch(const std::string& title) {
   x_->window = Titled(x_->display, DefaultRootWindow(x_->display), title, 1);
   if (x_->window == 0) return false;
   XSelectInput(x_->display, x_->window, StructureNotifyMask);
+  x_->frame = TopLevel(x_->display, x_->window);
+  x_->framePlaces.clear();
+  if (x_->frame != x_->window && x_->frame != 0) XSelectInput(x_->display, x_->frame, StructureNotifyMask);
   // Unmapped between the look and the selection: no event would tell.
   XWindowAttributes attributes;
   if (XGetWindowAttributes(x_->display, x_->window, &attributes) == 0 || attributes.map_state != IsViewable)
@@ -103,6 +122,15 @@ void XWindowWatch::Note(const XEvent& event) {
   if ((event.type == UnmapNotify && event.xunmap.window == x_->window) ||
       (event.type == DestroyNotify && event.xdestroywindow.window == x_->window))
     x_->gone = true;
+  if (event.type == ConfigureNotify && event.xconfigure.window == x_->frame && x_->frame != x_->window)
+    x_->framePlaces.emplace_back(event.xconfigure.x, event.xconfigure.y);
+}
+
+std::vector<std::pair<int, int>> XWindowWatch::FramePlaces() {
+  Gone();  // takes note of every event the server has sent so far
+  std::vector<std::pair<int, int>> places;
+  places.swap(x_->framePlaces);
+  return places;
 }
 
 bool XWindowWatch::Gone() {
@@ -215,20 +243,6 @@ WindowPixels PixelsOf(Display* display, Window window, int x, int y, int width, 
     }
   XDestroyImage(image);
   return pixels;
-}
-
-// The top-level window (a child of the root) that holds `window`: its frame
-// when a window manager framed it.
-Window TopLevel(Display* display, Window window) {
-  for (;;) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
-    if (children != nullptr) XFree(children);
-    if (parent == root || parent == 0) return window;
-    window = parent;
-  }
 }
 
 // The largest viewable window at least two levels under `frame`, outside

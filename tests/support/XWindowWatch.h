@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 union _XEvent;
@@ -60,6 +61,10 @@ class XWindowWatch {
   bool Watch(const std::string& title);
   // Whether the window watched was unmapped or destroyed since Watch.
   bool Gone();
+  // Every place (x, y on the screen) the window manager gave the frame of the
+  // window watched since Watch or the last call, in order, as the X server
+  // told them: none is missed between two looks.
+  std::vector<std::pair<int, int>> FramePlaces();
   // The window's close box clicked.
   void AskToClose();
   // The window watched as the window manager holds it now.
