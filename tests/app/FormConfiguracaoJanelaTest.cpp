@@ -6,14 +6,11 @@
 // with everything the program asked of it.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <cstdlib>
-#include <xcb/xcb.h>
 
 #include "tests/app/FormConfiguracaoFixture.h"
 #include "tests/support/XApplication.h"
@@ -40,10 +37,7 @@ class FormConfiguracaoJanelaTest : public FormConfiguracaoFixture {
     XWindowWatch janela(XApplication::X().Display());
     for (int olhada = 0; olhada < 200 && !janela.Watch(form_->windowTitle().toStdString()); ++olhada)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-      if (xcb_connection_t* conexao = x11->connection())
-        std::free(xcb_get_input_focus_reply(conexao, xcb_get_input_focus(conexao), nullptr));
+    RequestsCarriedOutByX();
     if (!janela.WindowManagerAnswered()) return {};
     return janela.Managed();
   }

@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <cstdlib>
-#include <xcb/xcb.h>
 #include <memory>
 
 #include "automation/RAzaverUtils.h"
@@ -129,9 +127,7 @@ TEST(FrmShutDownWaitTest, ShowsEveryStepWhole) {
 // window manager (a question it answers in turn).
 ManagedWindow Settled(XWindowWatch& watch) {
   for (int round = 0; round < 10; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-    if (xcb_connection_t* connection = x11->connection())
-      std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  RequestsCarriedOutByX();
   if (!watch.WindowManagerAnswered()) return {};
   return watch.Managed();
 }
