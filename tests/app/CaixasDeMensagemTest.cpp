@@ -1,9 +1,10 @@
 // The program's message boxes under a window manager: each as wide as the
 // title bar needs for the title the window manager is given (the program's
 // name after the box's own title), so that the window manager draws it
-// whole. The boxes are shown on an X server of the test's own with Openbox,
-// and what the window manager is given and the width it manages are read
-// back from X.
+// whole. The boxes are shown on an X server of the test's own with Openbox;
+// what the window manager is given is read back from X, and the title it
+// draws on the box's frame is compared, pixel for pixel, with the same title
+// drawn with all the room it wants.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "app/FrmPrincipal.h"
 #include "controls/TmxCtrls.h"
 #include "controls/TmxMessageBox.h"
+#include "tests/support/TitleDrawn.h"
 #include "tests/support/XApplication.h"
 
 namespace tmx::test {
@@ -26,8 +28,9 @@ namespace {
 
 struct Seen {
   bool shown = false;
-  std::string title;  // as the window manager was given it
-  int width = -1;     // as X holds it
+  QString ownTitle;    // the box's own
+  std::string title;   // as the window manager was given it
+  WindowPixels label;  // the frame's title label as the window manager drew it
 };
 
 // Runs `open`, which shows a modal box and returns once it is closed; the
@@ -42,8 +45,9 @@ Seen LookAtTheBox(const std::function<void()>& open) {
       return;
     }
     seen.shown = true;
+    seen.ownTitle = box->windowTitle();
     seen.title = TitleGiven(*box);
-    seen.width = XWidth(*box);
+    seen.label = DrawnTitleLabelOf(seen.title);
     box->done(0);
   };
   QTimer::singleShot(0, look);
@@ -75,7 +79,6 @@ TEST(CaixasDeMensagemTest, EachBoxIsAsWideAsTheTitleTheWindowManagerDraws) {
       {"the component's question", kDisplayName, [&] { dialogs->Confirm(texto); }},
       {"the controls' message", QApplication::applicationName().toStdString(), [&] { TmxShowMessage(texto); }},
   };
-  const QFontMetrics font(QApplication::font("QMdiSubWindowTitleBar"));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const Seen seen = LookAtTheBox(row.open);
@@ -83,8 +86,7 @@ TEST(CaixasDeMensagemTest, EachBoxIsAsWideAsTheTitleTheWindowManagerDraws) {
     const std::string given =
         row.title.ends_with(kDisplayName) ? row.title : row.title + " \u2014 " + kDisplayName;
     EXPECT_EQ(seen.title, given);
-    EXPECT_GE(seen.width, font.horizontalAdvance(QString::fromStdString(seen.title)) + kTitleBarExtra)
-        << "the title is cut";
+    EXPECT_TRUE(TitleDrawnWhole(seen.label, TitleLabelWithRoom(seen.ownTitle, seen.title)));
   }
 }
 

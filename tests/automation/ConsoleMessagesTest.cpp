@@ -231,8 +231,9 @@ TEST_F(ConsoleLineTest, LinesFromTheEngineThreadAreHandledOnTheGuiThreadInArriva
                                       std::to_string(i) + R"(\"}"})");
     done = true;
   });
-  PumpUntil([&] { return order.size() == 5; });
+  const bool allCame = PumpUntil([&] { return order.size() == 5; });
   engine.join();
+  ASSERT_TRUE(allCame) << "lines from the engine's thread never reached the window: " << order.size() << " of 5";
   EXPECT_TRUE(done);
   EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
   EXPECT_EQ(onGui, std::vector<bool>(5, true));
@@ -284,7 +285,7 @@ TEST_F(ConsoleLineTest, LinesThatComeWhileOneIsHandledAreHandledAfterItInTheirOr
       if (row.receiverRuns && posted < lines.size()) {
         post(lines[posted++]);
         const std::size_t waitFor = posted - 1;
-        PumpUntil([&] { return arrived >= waitFor; });
+        ASSERT_TRUE(PumpUntil([&] { return arrived >= waitFor; })) << "the posted line never came";
       }
       order.push_back(value);
       if (row.firstRaises && order.size() == 1) throw Exception("falhou");
@@ -293,7 +294,8 @@ TEST_F(ConsoleLineTest, LinesThatComeWhileOneIsHandledAreHandledAfterItInTheirOr
     if (row.readingPauses && !row.receiverRuns)
       for (; posted < lines.size(); ++posted) post(lines[posted]);
     window_.Chromium1ConsoleMessage(lines[0]);
-    PumpUntil([&] { return order.size() == lines.size(); });
+    ASSERT_TRUE(PumpUntil([&] { return order.size() == lines.size(); }))
+        << row.what << ": " << order.size() << " of " << lines.size() << " lines handled";
     EXPECT_EQ(order, expected) << row.what;
     EXPECT_EQ(errors_.size(), row.firstRaises ? 1u : 0u) << row.what;
   }

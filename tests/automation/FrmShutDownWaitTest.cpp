@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "automation/RAzaverUtils.h"
+#include "tests/support/TitleDrawn.h"
 #include "tests/support/XApplication.h"
 #include "tests/support/XWindowWatch.h"
 
@@ -78,15 +79,20 @@ TEST(FrmShutDownWaitTest, HasNoCloseBoxAndClosesOnlyWhenItsCheckAllows) {
 }
 
 // The title bar holds the title the window manager is given (the program's
-// name after the window's own title) and the bar's icon and boxes.
+// name after the window's own title) and the bar's icon and boxes: the
+// window manager draws that title on it as it draws it with all the room it
+// wants.
 TEST(FrmShutDownWaitTest, IsAsWideAsTheTitleTheWindowManagerDraws) {
-  TFrmShutDownWait window(kCaption, kText, {});
-  window.show();
-  const std::string given = TitleGiven(window);
-  ASSERT_EQ(given, kCaption + " \u2014 " + kDisplayName);
-  const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-  const int needed = title.horizontalAdvance(QString::fromStdString(given)) + TFrmShutDownWait::kTitleBarExtra;
-  EXPECT_GE(XWidth(window), needed) << "the title is cut";
+  WindowPixels label;
+  std::string given;
+  {
+    TFrmShutDownWait window(kCaption, kText, {});
+    window.show();
+    given = TitleGiven(window);
+    ASSERT_EQ(given, kCaption + " \u2014 " + kDisplayName);
+    label = DrawnTitleLabelOf(given);
+  }
+  EXPECT_TRUE(TitleDrawnWhole(label, TitleLabelWithRoom(QString::fromStdString(kCaption), given)));
 }
 
 TEST(FrmShutDownWaitTest, ShowsEveryStepWhole) {
@@ -115,11 +121,14 @@ TEST(FrmShutDownWaitTest, ShowsEveryStepWhole) {
   }
 }
 
-// The window as the window manager keeps it once the steps shown so far
-// have been dealt with by X and the window manager.
+// The window as the window manager keeps it once everything this program
+// asked of X so far (the steps shown) has been carried out by the X server
+// (a round trip on the program's own connection) and then dealt with by the
+// window manager (a question it answers in turn).
 ManagedWindow Settled(XWindowWatch& watch) {
   for (int round = 0; round < 10; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  XApplication::X().Run("xdotool", {"sleep", "0"});  // a round trip of another client: the WM has answered ours
+  RequestsCarriedOutByX();
+  if (!watch.WindowManagerAnswered()) return {};
   return watch.Managed();
 }
 
@@ -161,8 +170,12 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
     // the first step shown before the program has looked at its events, as
     // the close does.
     XApplication::X().DragWithTheMouse(grabX, grabY, dropX, dropY);
-    ManagedWindow before = watch.Managed();
+    // Judged once the window manager has dealt with the drag (where it puts
+    // a window let go partly off the screen is its own affair).
+    ManagedWindow before = Settled(watch);
+    ASSERT_TRUE(before.found) << "the window manager did not answer";
     ASSERT_NE(before.x, shown.x) << "the drag did not move the window";
+    watch.FramePlaces();
     for (const std::string& step : steps) {
       SCOPED_TRACE(step);
       window.SetStep(step);
@@ -173,17 +186,18 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
       auto wantY = [&](const ManagedWindow& w) {
         return std::max(w.frameTop, std::min(before.y, w.screenHeight - w.frameBottom - w.height));
       };
-      // A move the window asks for reaches the screen through the window
-      // manager, another process: its answer is looked for until it comes
-      // (a loaded machine delays it), never taken from one look.
-      ManagedWindow now = Settled(watch);
-      for (int look = 0; look < 50 && now.found && !watch.Gone() && (now.x != wantX(now) || now.y != wantY(now));
-           ++look)
-        now = Settled(watch);
+      const ManagedWindow now = Settled(watch);
+      ASSERT_TRUE(now.found) << "the window manager did not answer";
       EXPECT_FALSE(watch.Gone()) << "the window was unmapped";
-      ASSERT_TRUE(now.found);
       EXPECT_EQ(now.x, wantX(now)) << "was at " << before.x;
       EXPECT_EQ(now.y, wantY(now)) << "was at " << before.y;
+      // Every place the frame took on the way: where it was, or where it
+      // must be; a jump elsewhere and back is a move the operator sees.
+      for (const auto& [x, y] : watch.FramePlaces()) {
+        const bool stayed = x == before.x - before.frameLeft && y == before.y - before.frameTop;
+        const bool cameOn = x == now.x - now.frameLeft && y == now.y - now.frameTop;
+        EXPECT_TRUE(stayed || cameOn) << "the frame went to (" << x << ", " << y << ") on the way";
+      }
       before = now;
     }
   }

@@ -118,24 +118,29 @@ class JanelaDeEsperaTest : public OwnServerFixture {
       const int pegaX = mostrada.x + mostrada.width / 2, pegaY = mostrada.y - mostrada.frameTop / 2;
       x_.DragWithTheMouse(pegaX, pegaY, pegaX - (mostrada.x - mostrada.frameLeft) + kCantoPosto,
                           pegaY - (mostrada.y - mostrada.frameTop) + kCantoPosto);
+      // Judged once the window manager has dealt with the drag.
+      EXPECT_TRUE(janela.WindowManagerAnswered()) << "the window manager did not answer";
       if (const ManagedWindow agora = janela.Managed(); agora.found && !janela.Gone()) {
         EXPECT_EQ(agora.x - agora.frameLeft, kCantoPosto) << "the drag did not move the window";
         posta = agora;
       }
+      janela.FramePlaces();
     }
     int etapasVistas = 0;
     bool cedo = false, movida = false;
     const bool terminou = WaitFor(
         [&] {
           if (aCadaVolta) aCadaVolta();
-          // Looked at all along: a step shown moves it nowhere.
+          // Every place the window manager gave its frame, as X told them (a
+          // jump elsewhere and back between two looks is told too): a step
+          // shown moves it nowhere.
           if (posta && !movida) {
-            if (const ManagedWindow agora = janela.Managed(); agora.found && !janela.Gone() &&
-                                                              (agora.x != posta->x || agora.y != posta->y)) {
+            for (const auto& [x, y] : janela.FramePlaces()) {
+              if (movida || (x == posta->x - posta->frameLeft && y == posta->y - posta->frameTop)) continue;
               movida = true;
-              ADD_FAILURE() << "moved from where the operator put it (" << posta->x << ", " << posta->y
-                            << ") to (" << agora.x << ", " << agora.y << ") after " << etapasVistas
-                            << " step(s) had begun";
+              ADD_FAILURE() << "moved from where the operator put it (" << posta->x - posta->frameLeft << ", "
+                            << posta->y - posta->frameTop << ") to (" << x << ", " << y << ") after "
+                            << etapasVistas << " step(s) had begun";
             }
           }
           if (const int etapas = LogLinesWith(kInicioDeEtapa); etapas > etapasVistas) {

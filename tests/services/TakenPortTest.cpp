@@ -61,6 +61,8 @@ class TakenPort : public ::testing::TestWithParam<Server> {
   }
   // A start's bound far past the test's own time limit (a day).
   static constexpr const char* kBoundNeverReached = "TMX_SERVICES_TIMEOUT=86400";
+  // Firebird tries to bind a taken port for about a minute before it gives up.
+  static constexpr std::chrono::seconds kServerGivesUpBySelf{45};
 };
 
 TEST_P(TakenPort, TheRememberedPortHeldByAConnectionIsLeftForAnotherThatIsNamed) {
@@ -86,6 +88,12 @@ TEST_P(TakenPort, TheRememberedPortHeldByAConnectionIsLeftForAnotherThatIsNamed)
   EXPECT_LT(taken, 4 * plain) << "the taken port was not noticed at once: the start took "
                               << std::chrono::duration<double>(taken).count() << " s, a start on a free port "
                               << std::chrono::duration<double>(plain).count() << " s";
+  // The ratio alone grows with the load: on a machine slow enough that a
+  // plain start takes a quarter of a minute, four of them reach the minute a
+  // server may spend trying to bind by itself (Firebird's), and a start that
+  // waited for that would pass. Whatever the load, noticing the taken port
+  // ends the attempt well before that minute.
+  EXPECT_LT(taken, kServerGivesUpBySelf) << "the start waited as long as the server's own attempts to bind";
 
   const std::string told = std::string(server.label) + " could not bind 127.0.0.1:" + std::to_string(held.Port());
   EXPECT_NE(out.find(told), std::string::npos) << "the failed attempt is not told:\n" << out;

@@ -11,7 +11,11 @@ inline QApplication& QtTestApp() {
   static int argc = 1;
   static char name[] = "tmx-test";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
+  // A test program that runs its windows on an X server of its own has made
+  // the application already, on that server.
+  static QApplication* app = QCoreApplication::instance() != nullptr
+                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 : new QApplication(argc, argv);
   return *app;
 }
 

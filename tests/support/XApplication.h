@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
+#include <QGuiApplication>
+#include <cstdlib>
 #include <QRegularExpression>
 #include <QWidget>
 #include <memory>
@@ -58,6 +62,16 @@ inline int XWidth(const QWidget& window) {
       XApplication::X().Run("xwininfo", {"-id", QString::number(window.winId())}));
   const QRegularExpressionMatch width = QRegularExpression(R"(Width: (\d+))").match(info);
   return width.hasMatch() ? width.captured(1).toInt() : -1;
+}
+
+// Everything this program's windows asked of X so far has been carried out
+// by the X server: the program's events run, then a round trip on its own
+// connection (a test that calls it links xcb).
+inline void RequestsCarriedOutByX() {
+  QCoreApplication::processEvents();
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+    if (xcb_connection_t* connection = x11->connection())
+      std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 // The title the window manager was given for `window` once it has it

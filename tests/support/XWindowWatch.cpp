@@ -4,14 +4,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <utility>
 
 namespace tmx::test {
 
 struct XWindowWatch::Connection {
   Display* display = nullptr;
   Window window = 0;
+  Window frame = 0;  // the top-level window that holds it
   bool gone = false;
+  std::vector<std::pair<int, int>> framePlaces;  // not yet taken
 };
 
 namespace {
@@ -60,6 +65,20 @@ std::string TitleOf(Display* display, Window window) {
   return Text(Property<char>(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False)));
 }
 
+// The top-level window (a child of the root) that holds `window`: its frame
+// when a window manager framed it.
+Window TopLevel(Display* display, Window window) {
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+}
+
 // The first viewable window under `parent` (itself, or down `depth` more
 // levels: a window manager puts each top-level window in a frame of its own)
 // whose title begins with `title`; 0 when none is.
@@ -89,11 +108,29 @@ bool XWindowWatch::Watch(const std::string& title) {
   x_->window = Titled(x_->display, DefaultRootWindow(x_->display), title, 1);
   if (x_->window == 0) return false;
   XSelectInput(x_->display, x_->window, StructureNotifyMask);
+  x_->frame = TopLevel(x_->display, x_->window);
+  x_->framePlaces.clear();
+  if (x_->frame != x_->window && x_->frame != 0) XSelectInput(x_->display, x_->frame, StructureNotifyMask);
   // Unmapped between the look and the selection: no event would tell.
   XWindowAttributes attributes;
   if (XGetWindowAttributes(x_->display, x_->window, &attributes) == 0 || attributes.map_state != IsViewable)
     x_->gone = true;
   return true;
+}
+
+void XWindowWatch::Note(const XEvent& event) {
+  if ((event.type == UnmapNotify && event.xunmap.window == x_->window) ||
+      (event.type == DestroyNotify && event.xdestroywindow.window == x_->window))
+    x_->gone = true;
+  if (event.type == ConfigureNotify && event.xconfigure.window == x_->frame && x_->frame != x_->window)
+    x_->framePlaces.emplace_back(event.xconfigure.x, event.xconfigure.y);
+}
+
+std::vector<std::pair<int, int>> XWindowWatch::FramePlaces() {
+  Gone();  // takes note of every event the server has sent so far
+  std::vector<std::pair<int, int>> places;
+  places.swap(x_->framePlaces);
+  return places;
 }
 
 bool XWindowWatch::Gone() {
@@ -102,9 +139,7 @@ bool XWindowWatch::Gone() {
   while (XPending(x_->display) > 0) {
     XEvent event;
     XNextEvent(x_->display, &event);
-    if ((event.type == UnmapNotify && event.xunmap.window == x_->window) ||
-        (event.type == DestroyNotify && event.xdestroywindow.window == x_->window))
-      x_->gone = true;
+    Note(event);
   }
   return x_->gone;
 }
@@ -183,11 +218,12 @@ unsigned long Channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
-WindowPixels XWindowWatch::Pixels(int x, int y, int width, int height) {
+namespace {
+
+// What `window` shows of its area from (x, y), cut to the window; empty when
+// it cannot be read.
+WindowPixels PixelsOf(Display* display, Window window, int x, int y, int width, int height) {
   WindowPixels pixels;
-  Display* display = x_->display;
-  const Window window = x_->window;
-  if (display == nullptr || window == 0) return pixels;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) return pixels;
   width = std::min(width, attributes.width - x);
@@ -207,6 +243,152 @@ WindowPixels XWindowWatch::Pixels(int x, int y, int width, int height) {
     }
   XDestroyImage(image);
   return pixels;
+}
+
+// The largest viewable window at least two levels under `frame`, outside
+// `client`, lying wholly in the frame's title strip (`titleHeight` high):
+// the window the window manager draws the title's text in (a frame's title
+// holds the label beside the icon, the buttons and thin edges).
+Window TitleLabelOf(Display* display, Window frame, Window client, int titleHeight) {
+  Window best = 0;
+  long bestArea = 0;
+  std::vector<std::pair<Window, int>> pending{{frame, 0}};
+  while (!pending.empty()) {
+    const auto [parent, depth] = pending.back();
+    pending.pop_back();
+    Window root = 0, above = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &above, &children, &count) == 0) continue;
+    for (unsigned int i = 0; i < count; ++i) {
+      if (children[i] == client) continue;
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+        continue;
+      int y = 0, x = 0;
+      Window child = 0;
+      XTranslateCoordinates(display, children[i], frame, 0, 0, &x, &y, &child);
+      const long area = static_cast<long>(attributes.width) * attributes.height;
+      if (depth >= 1 && y >= 0 && y + attributes.height <= titleHeight && area > bestArea) {
+        best = children[i];
+        bestArea = area;
+      }
+      pending.emplace_back(children[i], depth + 1);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  return best;
+}
+
+}  // namespace
+
+WindowPixels XWindowWatch::Pixels(int x, int y, int width, int height) {
+  if (x_->display == nullptr || x_->window == 0) return {};
+  return PixelsOf(x_->display, x_->window, x, y, width, height);
+}
+
+WindowPixels XWindowWatch::TitleLabel() {
+  Display* display = x_->display;
+  if (display == nullptr || x_->window == 0) return {};
+  const ManagedWindow managed = Managed();
+  if (!managed.framed || managed.frameTop <= 0) return {};
+  const Window frame = TopLevel(display, x_->window);
+  const Window label = TitleLabelOf(display, frame, x_->window, managed.frameTop);
+  if (label == 0) return {};
+  return PixelsOf(display, label, 0, 0, managed.screenWidth, managed.frameTop);
+}
+
+bool XWindowWatch::Active() {
+  Display* display = x_->display;
+  if (display == nullptr || x_->window == 0) return false;
+  const auto active = Property<long>(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  return !active.empty() && static_cast<Window>(active[0]) == x_->window;
+}
+
+void XWindowWatch::Activate() {
+  Display* display = x_->display;
+  if (display == nullptr || x_->window == 0) return;
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = x_->window;
+  request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = 2;  // asked by the user's own tool (a pager), as a click would
+  request.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &request);
+  XFlush(display);
+}
+
+bool XWindowWatch::WindowManagerAnswered() {
+  Display* display = x_->display;
+  if (display == nullptr) return false;
+  const Window root = DefaultRootWindow(display);
+  const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(display, probe, PropertyChangeMask);
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = probe;
+  request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(display);
+  bool answered = false;
+  // The window manager answers in its own time; a window manager that is
+  // gone never does, and the look ends after a minute of nothing.
+  for (int quiet = 0; !answered && quiet < 600;) {
+    if (XPending(display) == 0) {
+      pollfd connection{ConnectionNumber(display), POLLIN, 0};
+      if (::poll(&connection, 1, 100) == 0) ++quiet;
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    Note(event);
+    answered = event.type == PropertyNotify && event.xproperty.window == probe && event.xproperty.atom == extents;
+  }
+  XDestroyWindow(display, probe);
+  XFlush(display);
+  return answered;
+}
+
+std::vector<unsigned long> RowBackgrounds(const WindowPixels& label) {
+  std::vector<unsigned long> background(static_cast<std::size_t>(label.height));
+  for (int row = 0; row < label.height; ++row) {
+    std::vector<unsigned long> colours(label.rgb.begin() + static_cast<std::ptrdiff_t>(row) * label.width,
+                                       label.rgb.begin() + static_cast<std::ptrdiff_t>(row + 1) * label.width);
+    std::sort(colours.begin(), colours.end());
+    std::size_t mostCount = 0;
+    for (std::size_t at = 0; at < colours.size();) {
+      std::size_t end = at;
+      while (end < colours.size() && colours[end] == colours[at]) ++end;
+      if (end - at > mostCount) {
+        background[static_cast<std::size_t>(row)] = colours[at];
+        mostCount = end - at;
+      }
+      at = end;
+    }
+  }
+  return background;
+}
+
+WindowPixels DrawnText(const WindowPixels& label, const std::vector<unsigned long>& background) {
+  WindowPixels text;
+  if (static_cast<int>(background.size()) != label.height) return text;
+  int first = label.width, last = -1;
+  for (int column = 0; column < label.width; ++column)
+    for (int row = 0; row < label.height; ++row)
+      if (label.At(column, row) != background[static_cast<std::size_t>(row)]) {
+        first = std::min(first, column);
+        last = std::max(last, column);
+      }
+  if (last < first) return text;
+  text.width = last - first + 1;
+  text.height = label.height;
+  for (int row = 0; row < label.height; ++row)
+    for (int column = first; column <= last; ++column) text.rgb.push_back(label.At(column, row));
+  return text;
 }
 
 }  // namespace tmx::test
