@@ -80,6 +80,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -126,14 +127,9 @@ struct TPendingFault {
   const char* Walk;
   const char* Fault;
 };
-inline constexpr TPendingFault kKnownFaultsPending[] = {
-    {"*", "table made again", "a table made again keeps its old key in the connection's metadata cache"},
-    {"*", "rows equal in every column", "a write that reached two rows (count != 1) is not taken back"},
-    {"*", "moments before 1899-12-30 with a time of day", "such moments compare as raw day counts"},
-    {"*", "time finer than a millisecond", "a TIME finer than a millisecond (key or keyless) is not found to be written"},
-    {"SQLite", "value that is no moment", "SQLite values that are no moment read as NULL"},
-    {"SQLite", "integer past 32 bits", "a SQLite INT column reads as a 32-bit integer"},
-};
+// None is pending now; a fault found and not yet mended is added here as
+// {server, walk, fault}, with the array's size.
+inline constexpr std::array<TPendingFault, 0> kKnownFaultsPending{};
 
 // The tables a sequence runs on (TypedKey: a key column of one of the
 // dialect's Types(); NoKey with a type: a data column of it).
