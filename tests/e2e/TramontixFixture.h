@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -383,6 +384,32 @@ class TramontixFixture : public ::testing::Test {
   void ExpectMenu(const std::string& phone, const std::string& name, int count = 1) {
     web_.Write(phone, name, "oi");
     EXPECT_TRUE(WaitFor([&] { return MenusTo(phone) >= count; }, 60)) << phone << " got no menu";
+  }
+
+  // The lines of the WhatsApp component's console log that say the page took a send.
+  int Confirmations() const { return ConsoleLogLinesWith(R"({"name":"sendConfirmed")"); }
+
+  // The page's renderer ends: what the page asks from now on went with it.
+  void LoseTheRenderer() {
+    web_.LoseThePage();
+    for (int pid : RendererPids(static_cast<int>(program_.processId()))) ::kill(pid, SIGKILL);
+  }
+
+  // A contact greets and has the whole menu (text and picture), taken, read,
+  // and the program knows that the page took it.
+  void ExpectConfirmedMenu(const std::string& phone, const std::string& name) {
+    const int confirmed = Confirmations();
+    ExpectMenu(phone, name);
+    ASSERT_TRUE(WaitFor([&] { return ImagesTo(phone) >= 1 && Confirmations() >= confirmed + 2; }, 60)) << name;
+    ASSERT_TRUE(WaitFor([&] { return web_.Unread(phone) == 0; }, 30)) << name;
+  }
+
+  // The answers of option 1 the contact got.
+  int AnswersTo(const std::string& phone) const {
+    const std::vector<std::string> texts = TextsTo(phone);
+    return static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+      return text.find("Pizzas e massas.") != std::string::npos;
+    }));
   }
 
   // A few more monitor rounds answer nobody twice: each phone has one menu.

@@ -18,8 +18,6 @@ constexpr int kStoreDelaysMs[] = {0, 300, 1500};
 
 class TramontixTest : public TramontixFixture {
  protected:
-  int Confirmations() const { return ConsoleLogLinesWith(R"({"name":"sendConfirmed")"); }
-
   // The lines of "Log atendimentos" that say answers went again to `phone`.
   int ResentLinesNaming(const std::string& phone) const {
     std::istringstream lines(errors_);
@@ -37,29 +35,6 @@ class TramontixTest : public TramontixFixture {
     web_.SetStoreDelayMs(storeDelayMs);
     phones.push_back(prefix + std::to_string(10 + phones.size()));
     return {phones.back(), std::string(what) + ", store after " + std::to_string(storeDelayMs) + " ms"};
-  }
-
-  // The page's renderer ends: what the page asks from now on went with it.
-  void LoseTheRenderer() {
-    web_.LoseThePage();
-    for (int pid : RendererPids(static_cast<int>(program_.processId()))) ::kill(pid, SIGKILL);
-  }
-
-  // A contact greets and has the whole menu (text and picture), taken, read,
-  // and the program knows that the page took it.
-  void ExpectConfirmedMenu(const std::string& phone, const std::string& name) {
-    const int confirmed = Confirmations();
-    ExpectMenu(phone, name);
-    ASSERT_TRUE(WaitFor([&] { return ImagesTo(phone) >= 1 && Confirmations() >= confirmed + 2; }, 60)) << name;
-    ASSERT_TRUE(WaitFor([&] { return web_.Unread(phone) == 0; }, 30)) << name;
-  }
-
-  // The answers of option 1 the contact got.
-  int AnswersTo(const std::string& phone) const {
-    const std::vector<std::string> texts = TextsTo(phone);
-    return static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
-      return text.find("Pizzas e massas.") != std::string::npos;
-    }));
   }
 
   // A few more monitor rounds: each contact has the menu and the answer of
