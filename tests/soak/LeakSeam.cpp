@@ -6,12 +6,17 @@
 // soak run with it must fail: the proof that the soak's descriptor check
 // catches a leak.
 //
-// With TMX_SOAK_HEAP_FILE=path it also writes there, at every conversation
-// opened, what the sanitizer's allocator holds: the bytes the program has
-// allocated and the bytes the allocator has mapped. The difference is
-// memory freed and kept by the allocator (its quarantine, its size classes
-// grown at the busiest moment), which the resident size shows but the
-// program does not keep. A build without the sanitizer writes nothing.
+// With TMX_SOAK_IN_USE_FIFO=fifo and TMX_SOAK_HEAP_FILE=path, a thread of
+// the seam (started with the first conversation) waits on that FIFO: each
+// line the soak writes there asks what the program holds now, the bytes its
+// allocator has handed out and not had back, which the thread writes to the
+// file as "<questions answered> <bytes>". The soak asks at rest, at the same
+// moment of each day: memory freed and kept by the allocator (its
+// quarantine, its size classes grown at the busiest moment) is not counted.
+// A build without the sanitizer writes nothing.
+//
+// TMX_SOAK_LEAK_KB=k keeps k KB more for every conversation opened, never
+// given back: a soak run with it must fail its memory check.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -22,11 +27,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
 
 // The sanitizer's allocator statistics: absent (null) in a build without it.
 extern "C" {
 std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
-std::size_t __sanitizer_get_heap_size() __attribute__((weak));
 }
 
 namespace tmx::soak {
@@ -53,26 +60,48 @@ void KeepOneDescriptor() {
 
 // Rewrites the file in place, one line of a fixed width, on a descriptor
 // opened once: the program's count of descriptors does not change with it.
-void WriteHeapFigures() {
-  if (__sanitizer_get_current_allocated_bytes == nullptr || __sanitizer_get_heap_size == nullptr) return;
-  static const int file = [] {
-    const char* path = std::getenv("TMX_SOAK_HEAP_FILE");
-    return path == nullptr ? -1 : ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  }();
-  if (file < 0) return;
+void WriteInUse(int file, long answered) {
   char line[64];
-  const int length = std::snprintf(line, sizeof line, "%20zu %20zu\n", __sanitizer_get_current_allocated_bytes(),
-                                   __sanitizer_get_heap_size());
+  const int length =
+      std::snprintf(line, sizeof line, "%20ld %20zu\n", answered, __sanitizer_get_current_allocated_bytes());
   if (length > 0) static_cast<void>(::pwrite(file, line, static_cast<std::size_t>(length), 0));
+}
+
+// The thread that answers the soak's questions, for the program's life.
+void AnswerInUseQuestions() {
+  const char* fifo = std::getenv("TMX_SOAK_IN_USE_FIFO");
+  const char* path = std::getenv("TMX_SOAK_HEAP_FILE");
+  if (__sanitizer_get_current_allocated_bytes == nullptr || fifo == nullptr || path == nullptr) return;
+  // Opened for writing too, so that a read never sees the FIFO's end when
+  // the soak closes its side between two questions.
+  const int questions = ::open(fifo, O_RDWR | O_CLOEXEC);
+  const int file = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (questions < 0 || file < 0) return;
+  std::thread([questions, file] {
+    long answered = 0;
+    for (char c = 0; ::read(questions, &c, 1) == 1;)
+      if (c == '\n') WriteInUse(file, ++answered);
+  }).detach();
+}
+
+// What the leak asked for keeps: reachable, so the leak checker at exit
+// does not count it, but never given back.
+void KeepKilobytes(long kilobytes) {
+  static std::vector<std::unique_ptr<char[]>> kept;
+  auto block = std::make_unique<char[]>(static_cast<std::size_t>(kilobytes) * 1024);
+  for (long at = 0; at < kilobytes * 1024; at += 4096) block[static_cast<std::size_t>(at)] = 1;  // touched
+  kept.push_back(std::move(block));
 }
 
 }  // namespace
 
 void ConversaAberta() {
   static const long every = EnvNumber("TMX_SOAK_LEAK_FD_EVERY");
+  static const long kilobytes = EnvNumber("TMX_SOAK_LEAK_KB");
   static long opened = 0;
-  if (every > 0 && ++opened % every == 0) KeepOneDescriptor();
-  WriteHeapFigures();
+  if (opened++ == 0) AnswerInUseQuestions();
+  if (every > 0 && opened % every == 0) KeepOneDescriptor();
+  if (kilobytes > 0) KeepKilobytes(kilobytes);
 }
 
 }  // namespace tmx::soak

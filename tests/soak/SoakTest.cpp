@@ -9,8 +9,9 @@
 // the page confirmed has not left it), the phone unlinks and links again and
 // the database restarts.
 // Meanwhile the test samples the resident memory, open descriptors and
-// threads of the program and of the page's renderer, and at the end checks
-// that nothing was lost and nothing grows: the program's own descriptors,
+// threads of the program and of the page's renderer, asks the program at
+// rest at the end of each quiet day what it holds (its allocator's bytes in
+// use), and at the end checks that nothing was lost and nothing grows: the program's own descriptors,
 // counted at rest kind by kind, are no more at the end of the week than
 // after its outages, and those of the browser engine's pools in the program
 // (its connections to the page's server, its disk cache) stay within the
@@ -23,11 +24,17 @@
 // renderer kills and the contacts of its reload and unlink, printed by each
 // run so that a failure can be replayed).
 // The program run is the soak's copy (the program's own sources with the
-// seam of LeakSeam.cpp): in the sanitized build it tells what its allocator
-// holds freed, which the resident size counts and the program does not keep.
+// seam of LeakSeam.cpp): in the sanitized build it answers what its
+// allocator has handed out and not had back, which the resident size hides
+// among what the allocator keeps freed.
 // TMX_SOAK_LEAK_FD_EVERY=n makes its seam keep a descriptor open every n
 // conversations (with TMX_SOAK_LEAK_FD_TO_SCRIPT=1 a connection to the
-// script's server): the run must fail.
+// script's server), TMX_SOAK_LEAK_KB=k keep k KB for every conversation:
+// the run must fail.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +50,14 @@
 
 namespace tmx::test {
 namespace {
+
+// Whether the program's allocator can tell what it has handed out: the
+// sanitized build (the program is built as the test is).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAllocatorAnswers = true;
+#else
+constexpr bool kAllocatorAnswers = false;
+#endif
 
 int EnvInt(const char* name, int fallback) {
   const char* text = std::getenv(name);
@@ -84,7 +99,6 @@ struct Sample {
   int contacts = 0;  // contacts served so far
   int pageLoads = 0;
   double programMb = 0, rendererMb = 0;
-  double allocatorFreeMb = 0;  // mapped by the sanitizer's allocator and not allocated
   int programFds = 0, rendererFds = 0, rendererShm = 0;
   long programThreads = 0;
   Census program;  // the program's descriptors by whose they are
@@ -205,6 +219,7 @@ class SoakTest : public TramontixFixture {
     TramontixFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(scripts_.Start());
+    ASSERT_EQ(::mkfifo(InUseQuestions().c_str(), 0600), 0) << "no FIFO for the program's figures";
     PlaceProgram(TMX_TRAMONTIX_LEAKY);
     if (EnvInt("TMX_SOAK_LEAK_FD_EVERY", 0) > 0) {
       std::printf("soak: the program with its leak seam: one %s kept open every %d conversations\n",
@@ -213,23 +228,38 @@ class SoakTest : public TramontixFixture {
     }
   }
   // The program's environment beside the fixture's: the script's address,
-  // where the seam writes its allocator's figures and where its leak, if
-  // asked, connects.
+  // where the seam takes the test's questions and writes what the program
+  // holds, and where its leak, if asked, connects.
   std::vector<std::pair<QString, QString>> SoakEnvironment() const {
     std::vector<std::pair<QString, QString>> env = {
         {"TRAMONTIX_JS_URL", QString::fromStdString(scripts_.BaseUrl() + "js.abr")},
-        {"TMX_SOAK_HEAP_FILE", QString::fromStdString(AllocatorFigures().string())}};
+        {"TMX_SOAK_IN_USE_FIFO", QString::fromStdString(InUseQuestions().string())},
+        {"TMX_SOAK_HEAP_FILE", QString::fromStdString(InUseFigures().string())}};
     if (LeakSocket()) env.emplace_back("TMX_SOAK_LEAK_FD_PORT", QString::number(scripts_.Port()));
     return env;
   }
-  fs::path AllocatorFigures() const { return work_ / "allocator-figures"; }
-  // What the sanitizer's allocator holds mapped and not allocated, as the
-  // seam last wrote it; 0 in a build without the sanitizer.
-  double AllocatorFreeMb() const {
-    std::ifstream in(AllocatorFigures());
-    std::size_t allocated = 0, mapped = 0;
-    if (!(in >> allocated >> mapped) || mapped < allocated) return 0;
-    return static_cast<double>(mapped - allocated) / (1024.0 * 1024.0);
+  fs::path InUseQuestions() const { return work_ / "in-use-questions"; }
+  fs::path InUseFigures() const { return work_ / "in-use-figures"; }
+  // What the program holds now: the bytes its allocator has handed out and
+  // not had back, as the seam answers the question asked now; nothing when
+  // it does not answer (a build without the sanitizer).
+  std::optional<double> InUseMb() {
+    const int questions = ::open(InUseQuestions().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (questions < 0) return std::nullopt;
+    const bool asked = ::write(questions, "\n", 1) == 1;
+    ::close(questions);
+    if (!asked) return std::nullopt;
+    ++inUseAsked_;
+    long answered = 0;
+    std::size_t bytes = 0;
+    const bool came = WaitFor(
+        [&] {
+          std::ifstream in(InUseFigures());
+          return in >> answered >> bytes && answered >= inUseAsked_;
+        },
+        30);
+    if (!came) return std::nullopt;
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
   }
   // TMX_SOAK_LEAK_FD_TO_SCRIPT=1: the seam's leak is a connection to the
   // script's server, a socket of the program's own.
@@ -501,7 +531,6 @@ class SoakTest : public TramontixFixture {
     s.pageLoads = web_.PageLoads();
     const int pid = static_cast<int>(program_.processId());
     s.programMb = static_cast<double>(StatusValue(pid, "VmRSS:")) / 1024.0;
-    s.allocatorFreeMb = AllocatorFreeMb();
     s.programFds = OpenDescriptors(pid);
     s.programThreads = StatusValue(pid, "Threads:");
     s.program = TakeCensus(
@@ -717,6 +746,7 @@ class SoakTest : public TramontixFixture {
   int served_ = 0;
   int strangers_ = 0;
   std::vector<Sample> samples_;
+  long inUseAsked_ = 0;  // questions asked of the seam so far
   FakeWhatsAppServer scripts_{FixturesDir() + "/whatsapp"};  // serves the script only
 };
 
@@ -765,6 +795,9 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
   // program holds no connection to it.
   std::size_t quietFrom = 0, connectedFrom = 0;
   std::vector<Sample> earlyRest;  // at rest once the database is back
+  // MB the program holds at rest at the end of each quiet day, by thousands
+  // of contacts served.
+  std::vector<std::pair<double, double>> heldAtRest;
   week_.start();
   for (int day = 0; day < kDays; ++day) {
     std::printf("soak: day %d begins at %.0f s, %d contacts served\n", day + 1, week_.elapsed() / 1000.0,
@@ -814,6 +847,14 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
     }
     samples_.push_back(Measure(served_));
     if (day == 3) quietFrom = samples_.size() - 1;
+    if (day >= 3 && kAllocatorAnswers) {
+      // What the program holds, at the same moment of each quiet day: at
+      // rest, every conversation of the day expired.
+      Pump(2 * inactivityMs + 500);
+      const std::optional<double> held = InUseMb();
+      ASSERT_TRUE(held.has_value()) << "the program did not say what it holds";
+      heldAtRest.push_back({served_ / 1000.0, *held});
+    }
     if (day == 4) {
       connectedFrom = samples_.size() - 1;
       earlyRest = AtRest(inactivityMs);
@@ -869,13 +910,11 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
       ADD_FAILURE() << c.phone << ": " << rows[ChatId(c.phone)] << " rows";
 
   // Growth over the quiet days, by a straight line over the contacts served.
-  std::vector<std::pair<double, double>> program, programKept, programFds, programThreads, renderer, rendererFds,
-      shm;
+  std::vector<std::pair<double, double>> program, programFds, programThreads, renderer, rendererFds, shm;
   for (std::size_t i = quietFrom; i < samples_.size(); ++i) {
     const Sample& s = samples_[i];
     const double k = s.contacts / 1000.0;
     program.push_back({k, s.programMb});
-    programKept.push_back({k, s.programMb - s.allocatorFreeMb});
     programFds.push_back({k, static_cast<double>(s.programFds)});
     programThreads.push_back({k, static_cast<double>(s.programThreads)});
     renderer.push_back({k, s.rendererMb});
@@ -894,18 +933,21 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
       last.rendererMb, Slope(renderer), first.programFds, last.programFds, Slope(programFds),
       first.programThreads, last.programThreads, Slope(programThreads), first.rendererFds, last.rendererFds,
       Slope(rendererFds), first.rendererShm, last.rendererShm, Slope(shm));
-  std::printf("soak: program without what the allocator holds freed %.1f -> %.1f MB, slope %.2f MB per 1000 "
-              "contacts\n",
-              first.programMb - first.allocatorFreeMb, last.programMb - last.allocatorFreeMb, Slope(programKept));
+  if (!heldAtRest.empty())
+    std::printf("soak: program's allocated bytes at rest %.1f -> %.1f MB, slope %.2f MB per 1000 contacts\n",
+                heldAtRest.front().second, heldAtRest.back().second, Slope(heldAtRest));
   std::fflush(stdout);
 
   // MB per thousand contacts. The sanitized build of the test command keeps
   // freed memory in its quarantine and in size classes grown at the busiest
   // moment (more of them on a loaded machine, where more work is in flight
   // at once); the resident size counts it, so the program is held to what
-  // it keeps without it. scripts/soak holds a long run to the target.
+  // its allocator has handed out and not had back, at rest. scripts/soak
+  // holds a long run to the target.
   const double bound = EnvInt("TMX_SOAK_MB_PER_1000", 25);
-  EXPECT_LT(Slope(programKept), bound) << "the program's memory grows per contact";
+  if (kAllocatorAnswers) {
+    EXPECT_LT(Slope(heldAtRest), bound) << "the program's memory grows per contact";
+  }
   EXPECT_LT(Slope(renderer), bound) << "the renderer's memory grows per contact";
   // Threads and the renderer's descriptors come and go with the work in
   // flight, several at a time: none may stay behind. What is left open when
