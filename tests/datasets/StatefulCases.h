@@ -127,9 +127,12 @@ struct TPendingFault {
   const char* Walk;
   const char* Fault;
 };
-// None is pending now; a fault found and not yet mended is added here as
-// {server, walk, fault}, with the array's size.
-inline constexpr std::array<TPendingFault, 0> kKnownFaultsPending{};
+inline constexpr std::array<TPendingFault, 2> kKnownFaultsPending{{
+    {"*", "time finer than a millisecond",
+     "a TIME finer than a millisecond, as a key or beside one, is not found to be written (\"0 record(s) updated\")"},
+    {"SQLite", "value that is no moment",
+     "a SQLite key holding text that is no moment is refused, and so is a keyed row holding such a value"},
+}};
 
 // The tables a sequence runs on (TypedKey: a key column of one of the
 // dialect's Types(); NoKey with a type: a data column of it).
