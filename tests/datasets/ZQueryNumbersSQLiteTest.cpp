@@ -16,15 +16,25 @@
 
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/NumberFieldCases.h"
-#include "tests/datasets/SQLiteFileDataset.h"
 #include "tests/drivers/sqlite/SqLiteTestSupport.h"
 
 namespace tmx::test {
 namespace {
 
-class ZQueryNumbersSQLiteTest : public SQLiteFileDatasetTest {
+class ZQueryNumbersSQLiteTest : public ::testing::Test {
  protected:
-  ZQueryNumbersSQLiteTest() : SQLiteFileDatasetTest("tmx-numbers", "numbers.db") {}
+  void SetUp() override {
+    RegisterSQLiteDriver();
+    ServerAddress File;
+    File.database = Folder.File("numbers.db");
+    ConfigureServerConnection(Connection, File, "sqlite");
+    Connection.Connect();
+  }
+  void TearDown() override {
+    Query.reset();
+    Connection.Disconnect();
+    DriverManager()->ClearGarbageCollector();
+  }
   // SQLite's own answer to a one-value question.
   std::string Ask(const std::string& Select) {
     TZQuery Q;
@@ -33,10 +43,18 @@ class ZQueryNumbersSQLiteTest : public SQLiteFileDatasetTest {
     Q.Open();
     return Q.Fields()[0]->IsNull() ? "NULL" : Q.Fields()[0]->AsString();
   }
-  void OpenTable() { OpenQuery("SELECT id, n FROM t ORDER BY id"); }
+  void OpenTable() {
+    Query = std::make_unique<TZQuery>();
+    Query->SetConnection(&Connection);
+    Query->SQL().SetText("SELECT id, n FROM t ORDER BY id");
+    Query->Open();
+  }
   void GoTo(int Id) {
     ASSERT_TRUE(Query->Locate("id", Variant(static_cast<long long>(Id)), {})) << Id;
   }
+  TTempFolder Folder{"tmx-numbers"};
+  TZConnection Connection;
+  std::unique_ptr<TZQuery> Query;
 };
 
 TEST_F(ZQueryNumbersSQLiteTest, FloatFieldDeclaredForAFixedPointColumnOpens) {
