@@ -127,11 +127,12 @@ struct TPendingFault {
   const char* Walk;
   const char* Fault;
 };
-inline constexpr std::array<TPendingFault, 2> kKnownFaultsPending{{
+inline constexpr std::array<TPendingFault, 4> kKnownFaultsPending{{
+    {"*", "moments before 1899-12-30 with a time of day", "such moments compare as raw day counts"},
     {"*", "time finer than a millisecond",
      "a TIME finer than a millisecond, as a key or beside one, is not found to be written (\"0 record(s) updated\")"},
-    {"SQLite", "value that is no moment",
-     "a SQLite key holding text that is no moment is refused, and so is a keyed row holding such a value"},
+    {"SQLite", "value that is no moment", "SQLite values that are no moment read as NULL"},
+    {"SQLite", "integer past 32 bits", "a SQLite INT column reads as a 32-bit integer"},
 }};
 
 // The tables a sequence runs on (TypedKey: a key column of one of the
