@@ -176,11 +176,6 @@ void TZPostgreSQLDatabaseMetadata::ClearCache() {
   fZPGTableOIDArray.clear();
 }
 
-void TZPostgreSQLDatabaseMetadata::ForgetTable(const UnicodeString& Table) {
-  TZAbstractDatabaseMetadata::ForgetTable(Table);
-  fZPGTableOIDArray.clear();
-}
-
 // ---------------------------------------------------------------------------
 // Tables, schemas, catalogs, table types
 // ---------------------------------------------------------------------------

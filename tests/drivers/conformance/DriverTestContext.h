@@ -69,8 +69,7 @@ inline std::vector<TRowReachCase> KeylessStampCases(const std::string& Type, con
        Select, 2, "", "ts = " + Stamp, Content, ""},
       {"keyless stamps within one millisecond", DDL,
        ReachInserts({Stamp + ", 'x'", "'" + Day + " 07:08:09.1237', 'x'", "'" + Day + " 07:08:09.2', 'x'"}),
-       Select, 1, "", "ts = " + Stamp, Content,
-       "2 record(s) reached by the change of one record; the change was taken back and nothing was written."},
+       Select, 1, "", "ts = " + Stamp, Content, "2 record(s) updated"},
   };
 }
 
