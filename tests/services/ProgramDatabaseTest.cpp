@@ -131,7 +131,9 @@ TEST_F(ProgramDatabase, ERPINIFollowsTheServerToAFreePortAndAFailedStartLeavesIt
   const std::string before = ReadFile(Ini());
   const CommandRun failed = Start("TMX_SERVICES_TIMEOUT=5");
   EXPECT_NE(failed.status, 0) << failed.output;
-  EXPECT_NE(failed.output.find("MariaDB did not answer within 5s and was stopped"), std::string::npos)
+  // Whether the server took its stop within the script's wait or had to be
+  // killed depends on how busy the machine is; either way it must be gone.
+  EXPECT_TRUE(std::regex_search(failed.output, std::regex("MariaDB did not answer within 5s and was (stopped|killed)")))
       << failed.output;
   EXPECT_NE(failed.output.find("ERP.INI was left as it was"), std::string::npos) << failed.output;
   EXPECT_TRUE(ServerProcesses().empty()) << "the server that did not answer was left running";
