@@ -427,15 +427,25 @@ TEST(FinalizacaoTest, WhatTheBrowserLeavesBehindIsEndedWithinTheLastStep) {
       prazo.Etapa("Aguardando o navegador encerrar (até 8 s)", 8000, TPrazoDaFinalizacao::TEspera::PeloNavegador);
       // The browser starts its helper and ends; the helper is then this
       // process's (the close adopts what its browser leaves).
+      // The helper that ends by itself waits for `fim` to be closed: it must
+      // still be there when the test looks for it, however busy the machine.
       int canal[2];
+      int fim[2];
       ASSERT_EQ(::pipe(canal), 0);
+      ASSERT_EQ(::pipe(fim), 0);
       const pid_t navegador = ::fork();
       ASSERT_GE(navegador, 0);
       if (navegador == 0) {
         const pid_t ajudante = ::fork();
         if (ajudante == 0) {
-          ::execlp("sleep", "sleep", caso.parado ? "600" : "0.2", static_cast<char*>(nullptr));
-          ::_exit(127);
+          if (caso.parado) {
+            ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+            ::_exit(127);
+          }
+          ::close(fim[1]);
+          char nada;
+          [[maybe_unused]] const ssize_t lido = ::read(fim[0], &nada, 1);
+          ::_exit(0);
         }
         [[maybe_unused]] const ssize_t n = ::write(canal[1], &ajudante, sizeof ajudante);
         ::_exit(0);
@@ -447,6 +457,8 @@ TEST(FinalizacaoTest, WhatTheBrowserLeavesBehindIsEndedWithinTheLastStep) {
       ASSERT_EQ(::waitpid(navegador, nullptr, 0), navegador);
       if (caso.parado) ::kill(ajudante, SIGSTOP);
       ASSERT_EQ(ProcessosDoNavegador(), std::vector<int>{ajudante}) << "the helper was not adopted";
+      ::close(fim[0]);
+      ::close(fim[1]);  // the helper that is not stopped ends now, by itself
 
       prazo.EncerrarProcessosRestantes([] { QCoreApplication::processEvents(); });
       EXPECT_TRUE(ProcessosDoNavegador().empty());
