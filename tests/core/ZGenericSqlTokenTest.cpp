@@ -10,11 +10,7 @@ namespace {
 using test::Tok;
 using test::Tokens;
 
-struct Case {
-  const char* name;
-  std::u16string text;
-  std::vector<Tok> expected;
-};
+using Case = test::TokenCase;
 
 const TZTokenOptions kSkipEOF{toSkipEOF};
 

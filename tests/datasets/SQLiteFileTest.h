@@ -7,6 +7,7 @@
 
 #include "tests/drivers/sqlite/SqLiteTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestEnv.h"
 
 namespace tmx::test {
 

@@ -3,24 +3,11 @@
 // StatefulCases.h). The key whose values a row may not hold is MONEY
 // holding 1e20 and -1e20, past the currency's range; the keyless table's
 // moments are texts in microseconds.
+#include "tests/datasets/SQLiteFileTest.h"
 #include "tests/datasets/StatefulCases.h"
-#include "tests/drivers/sqlite/SqLiteTestSupport.h"
-#include "tests/support/TempFolder.h"
 
 namespace tmx::test {
 namespace {
-
-// A database file of its own for each test, in the shape of a server test.
-class SQLiteFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RegisterSQLiteDriver();
-    Server.database = Folder.File("stateful.db");
-  }
-  void TearDown() override { DriverManager()->ClearGarbageCollector(); }
-  TTempFolder Folder{"tmx-stateful"};
-  ServerAddress Server;
-};
 
 class SQLiteStatefulDialect : public TStatefulDialect {
  public:

@@ -19,6 +19,13 @@ inline std::string U8(const UnicodeString& S) {
   return ZConvertStringToUTF8(S, zCP_UTF8);
 }
 
+// Runs one statement on a fresh plain statement of Connection.
+inline void ExecSQL(IZConnection* Connection, const std::string& SQL) {
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Statement->ExecuteUpdate(U16(SQL));
+  Statement->Close();
+}
+
 // "zdbc:<protocol>://host:port/db?username=..;password=..[;Properties]".
 inline std::string ServerUrl(const ServerAddress& Server, const std::string& Protocol,
                              const std::string& Properties = std::string()) {

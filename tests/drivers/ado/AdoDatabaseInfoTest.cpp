@@ -17,13 +17,6 @@
 namespace tmx::test {
 namespace {
 
-UnicodeString U16(const std::string& S) {
-  return ZConvertUTF8ToString(S, zCP_UTF8);
-}
-std::string U8(const UnicodeString& S) {
-  return ZConvertStringToUTF8(S, zCP_UTF8);
-}
-
 const TTempFolder& Folder() {
   static const TTempFolder F("tmx-ado-info");
   return F;

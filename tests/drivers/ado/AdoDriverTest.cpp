@@ -22,10 +22,6 @@
 namespace tmx::test {
 namespace {
 
-UnicodeString U16(const std::string& S) {
-  return ZConvertUTF8ToString(S, zCP_UTF8);
-}
-
 const TTempFolder& Folder() {
   static const TTempFolder F("tmx-ado");
   return F;

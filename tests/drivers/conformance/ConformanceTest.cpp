@@ -14,17 +14,11 @@
 #include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcPooled.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "tests/support/DriverTestSupport.h"
 
 namespace tmx::test {
 
 namespace {
-
-UnicodeString U16(const std::string& S) {
-  return ZConvertUTF8ToString(S, zCP_UTF8);
-}
-std::string U8(const UnicodeString& S) {
-  return ZConvertStringToUTF8(S, zCP_UTF8);
-}
 
 constexpr TDateTime Date20240229 = 45351;  // 2024-02-29
 constexpr TDateTime Time133007 = (13 * 3600 + 30 * 60 + 7) / 86400.0;

@@ -11,16 +11,9 @@
 #include "drivers/dblib/ZDbcDbLib.h"
 #include "src/core/ZEncoding.h"
 #include "tests/fixtures/tds/TdsResponder.h"
+#include "tests/support/DriverTestSupport.h"
 
 namespace tmx::test {
-
-inline UnicodeString U16(const std::string& S) {
-  return ZConvertUTF8ToString(S, zCP_UTF8);
-}
-
-inline std::string U8(const UnicodeString& S) {
-  return ZConvertStringToUTF8(S, zCP_UTF8);
-}
 
 // A URL of the responder on 127.0.0.1 for the protocol, with more
 // properties after a ";".

@@ -85,12 +85,6 @@ inline Ref<IZConnection> OpenOracle(const std::string& Url) {
   return Connection;
 }
 
-inline void ExecSQL(IZConnection* Connection, const std::string& SQL) {
-  Ref<IZStatement> Statement = Connection->CreateStatement();
-  Statement->ExecuteUpdate(U16(SQL));
-  Statement->Close();
-}
-
 // A test with its own database file and a clean test library.
 class OracleTest : public ::testing::Test {
  protected:

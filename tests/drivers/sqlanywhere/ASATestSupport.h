@@ -62,10 +62,4 @@ inline Ref<IZConnection> OpenASA(const std::string& Url) {
   return Connection;
 }
 
-inline void ExecSQL(IZConnection* Connection, const std::string& SQL) {
-  Ref<IZStatement> Statement = Connection->CreateStatement();
-  Statement->ExecuteUpdate(U16(SQL));
-  Statement->Close();
-}
-
 }  // namespace tmx::test

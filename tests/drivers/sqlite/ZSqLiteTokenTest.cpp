@@ -13,12 +13,7 @@ using test::Tokens;
 
 const TZTokenOptions kSkipEOF{toSkipEOF};
 
-struct Case {
-  const char* name;
-  std::u16string text;
-  std::vector<Tok> expected;
-  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-};
+using Case = test::TokenCase;
 
 class SQLiteTokenizerTest : public ::testing::TestWithParam<Case> {};
 
