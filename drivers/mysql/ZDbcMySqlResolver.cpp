@@ -34,8 +34,6 @@ const char16_t* ZeroValueOf(TZSQLType Type) {
 // protocol then prints six significant digits, fewer than a single needs.
 constexpr int MySQLFloatFreeDecimals = 31;
 
-constexpr std::string_view UpdateCountRefusal = "Only one record should have been updated.";
-
 }  // namespace
 
 TZMySQLCachedResolver::TZMySQLCachedResolver(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle,
@@ -60,18 +58,16 @@ MYSQL* TZMySQLCachedResolver::CurrentHandle() {
 void TZMySQLCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateType,
                                         TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor) {
   FFloatComparedByText.clear();
-  try {
-    TZGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
-  } catch (const EZSQLException& E) {
-    // The count check took the statement back: the FLOAT's text found more
-    // rows than the one (or none).
-    if (!FFloatComparedByText.empty() &&
-        std::string_view(E.what()).find(UpdateCountRefusal) != std::string_view::npos)
-      RaiseValueNotComparable(FFloatComparedByText);
-    throw;
-  }
+  TZGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
   if (UpdateType == utInserted)
     UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor, this);
+}
+
+// The count check took the statement back: the FLOAT's text found more rows
+// than the one (or none).
+void TZMySQLCachedResolver::RaiseCountNotOne(int Count, bool TakenBack) {
+  if (!FFloatComparedByText.empty()) RaiseValueNotComparable(FFloatComparedByText);
+  TZGenericCachedResolver::RaiseCountNotOne(Count, TakenBack);
 }
 
 void TZMySQLCachedResolver::UpdateAutoIncrementFields(IZCachedResultSet*, TZRowUpdateType,
