@@ -141,9 +141,14 @@ bool TZMySQLCachedResolver::WhereComparesEveryColumn(const TZMySQLTableStorage& 
 UnicodeString TZMySQLCachedResolver::FormWhereClause(TZResolverParameters& Columns,
                                                      TZRowAccessor* OldRowAccessor) {
   const UnicodeString Where = TZGenericCachedResolver::FormWhereClause(Columns, OldRowAccessor);
-  if (WhereReachesOneRowAtMost()) return Where;
   const TZMySQLTableStorage Storage = TableStorage();
   if (Storage.TakesBack) return Where;
+  // What follows runs with nothing to take it back: it reaches one row at
+  // most, or is refused here.
+  if (WhereReachesOneRowAtMost()) {
+    FWhereIsUnique = true;
+    return Where;
+  }
   for (const int C : FInexactWhereColumns)
     if (!ComparedExactly(C, OldRowAccessor)) RaiseValueNotComparable(FMetadata->GetColumnName(C));
   if (!WhereComparesEveryColumn(Storage))
@@ -151,7 +156,15 @@ UnicodeString TZMySQLCachedResolver::FormWhereClause(TZResolverParameters& Colum
                          ZConvertStringToUTF8(DefineTableName(), zCP_UTF8) +
                          " cannot take a statement back, and without its primary key only a row compared in "
                          "every column is sure to be found alone; nothing was written");
+  FWhereIsUnique = true;
   return Where + u" LIMIT 1";
+}
+
+// A MyISAM table (or another engine without transactions) keeps what a
+// statement wrote whatever follows: its count is reported, never said to be
+// taken back.
+bool TZMySQLCachedResolver::TableTakesBack() {
+  return TableStorage().TakesBack;
 }
 
 }  // namespace tmx

@@ -363,13 +363,17 @@ bool TZGenericCachedResolver::MomentWithinItsMillisecond(int ColumnIndex, TZRowA
   if (FMetadata->GetColumnType(ColumnIndex) != stTimestamp) return false;
   bool IsNull = false;
   const TDateTime Value = OldRowAccessor->GetTimestamp(ColumnIndex, IsNull);
+  // The first or last millisecond of the years a date-time text holds (1 to
+  // 9999): its neighbour has no text, so it is compared as it is.
+  const auto InTheYears = [](TDateTime Moment) {
+    const int Year = DecodeDateParts(Moment).Year;
+    return Year >= 1 && Year <= 9999;
+  };
   try {
-    IncTime(Value, 0, 0, 0, -1);
-    IncTime(Value, 0, 0, 0, 1);
+    return InTheYears(IncTime(Value, 0, 0, 0, -1)) && InTheYears(IncTime(Value, 0, 0, 0, 1));
   } catch (const std::exception&) {
-    return false;  // the first or last millisecond a date-time holds: compared as it is
+    return false;
   }
-  return true;
 }
 
 void TZGenericCachedResolver::RaiseValueNotComparable(const UnicodeString& ColumnName) {

@@ -174,8 +174,8 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   bool FWhereColumnsDefined = false;
   // The WHERE columns are the table's complete primary key (never NULL).
   bool FWhereIsPrimaryKey = false;
-  // The last WHERE formed compares the whole primary key for equality, so
-  // its statement reaches one row at most.
+  // The last statement formed reaches one row at most (its WHERE compares
+  // the whole primary key for equality, or a driver limits it to one row).
   bool FWhereIsUnique = false;
   // The columns the last WHERE formed compares otherwise than by equality
   // with a value the row holds exactly (a NULL, a range, a value read
