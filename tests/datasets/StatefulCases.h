@@ -127,9 +127,7 @@ struct TPendingFault {
   const char* Walk;
   const char* Fault;
 };
-inline constexpr std::array<TPendingFault, 6> kKnownFaultsPending{{
-    {"*", "table made again", "a table made again keeps its old key in the connection's metadata cache"},
-    {"*", "rows equal in every column", "a write that reached two rows (count != 1) is not taken back"},
+inline constexpr std::array<TPendingFault, 4> kKnownFaultsPending{{
     {"*", "moments before 1899-12-30 with a time of day", "such moments compare as raw day counts"},
     {"*", "time finer than a millisecond",
      "a TIME finer than a millisecond, as a key or beside one, is not found to be written (\"0 record(s) updated\")"},
