@@ -993,6 +993,9 @@ class StatefulTest : public ServerTest {
   // Why the generator leaves Tag unwritten now (empty: it may write it).
   std::string Untouchable(int Tag) const {
     if (Cached && Unheld.count(Tag) != 0) return "(no cached write of a row holding a value no field holds)";
+    // Its refusal (an excused one) would come at ApplyUpdates, with the
+    // writes cached beside it.
+    if (Cached && NonTransactional && !HasKey()) return "(no cached write of a keyless row that cannot roll back)";
     if (Foreign.count(Tag) != 0) return "(a row another session changed: left until the dataset reads it again)";
     if (Tag == kTwin && (Cached || !TwinsEqual)) return "(no write of the rows that share a tag)";
     return "";
