@@ -347,4 +347,20 @@ void TZAdoCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType
     NewRowAccessor->SetLong(FAutoColumnIndex, FHandle->LastInsertId());
 }
 
+// SQL Server and Sybase mark and take back with their own words and let no
+// savepoint go; Oracle lets one go only with its transaction; the other
+// sources (MariaDB, PostgreSQL, SQLite, Firebird, SQL Anywhere, ...) take
+// the standard statements.
+TZGenericCachedResolver::TZSavepointTexts TZAdoCachedResolver::SavepointTexts() {
+  UnicodeString Source = FDatabaseMetadata->GetDatabaseInfo()->GetDatabaseProductName();
+  for (char16_t& C : Source)
+    if (C >= u'A' && C <= u'Z') C = static_cast<char16_t>(C + 32);
+  const auto Names = [&](const char16_t* Part) { return Source.find(Part) != UnicodeString::npos; };
+  if (!Names(u"anywhere") && (Names(u"sql server") || Names(u"sybase") || Names(u"adaptive server")))
+    return {u"SAVE TRANSACTION tmx_post", u"ROLLBACK TRANSACTION tmx_post", u""};
+  TZSavepointTexts Texts;
+  if (Names(u"oracle")) Texts.Release.clear();
+  return Texts;
+}
+
 }  // namespace tmx

@@ -65,6 +65,10 @@ class TZAdoCachedResolver : public TZGenericCachedResolver {
   void PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateType, TZRowAccessor* OldRowAccessor,
                    TZRowAccessor* NewRowAccessor) override;
 
+ protected:
+  // The savepoint statements of the source behind the provider.
+  TZSavepointTexts SavepointTexts() override;
+
  private:
   ado::Connection* FHandle;
   int FAutoColumnIndex = 0;

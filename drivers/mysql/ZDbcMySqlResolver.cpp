@@ -34,8 +34,6 @@ const char16_t* ZeroValueOf(TZSQLType Type) {
 // protocol then prints six significant digits, fewer than a single needs.
 constexpr int MySQLFloatFreeDecimals = 31;
 
-constexpr std::string_view UpdateCountRefusal = "Only one record should have been updated.";
-
 }  // namespace
 
 TZMySQLCachedResolver::TZMySQLCachedResolver(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle,
@@ -60,18 +58,16 @@ MYSQL* TZMySQLCachedResolver::CurrentHandle() {
 void TZMySQLCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateType,
                                         TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor) {
   FFloatComparedByText.clear();
-  try {
-    TZGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
-  } catch (const EZSQLException& E) {
-    // The count check took the statement back: the FLOAT's text found more
-    // rows than the one (or none).
-    if (!FFloatComparedByText.empty() &&
-        std::string_view(E.what()).find(UpdateCountRefusal) != std::string_view::npos)
-      RaiseValueNotComparable(FFloatComparedByText);
-    throw;
-  }
+  TZGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
   if (UpdateType == utInserted)
     UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor, this);
+}
+
+// The count check took the statement back: the FLOAT's text found more rows
+// than the one (or none).
+void TZMySQLCachedResolver::RaiseCountNotOne(int Count, bool TakenBack) {
+  if (!FFloatComparedByText.empty()) RaiseValueNotComparable(FFloatComparedByText);
+  TZGenericCachedResolver::RaiseCountNotOne(Count, TakenBack);
 }
 
 void TZMySQLCachedResolver::UpdateAutoIncrementFields(IZCachedResultSet*, TZRowUpdateType,
@@ -145,9 +141,14 @@ bool TZMySQLCachedResolver::WhereComparesEveryColumn(const TZMySQLTableStorage& 
 UnicodeString TZMySQLCachedResolver::FormWhereClause(TZResolverParameters& Columns,
                                                      TZRowAccessor* OldRowAccessor) {
   const UnicodeString Where = TZGenericCachedResolver::FormWhereClause(Columns, OldRowAccessor);
-  if (WhereReachesOneRowAtMost()) return Where;
   const TZMySQLTableStorage Storage = TableStorage();
   if (Storage.TakesBack) return Where;
+  // What follows runs with nothing to take it back: it reaches one row at
+  // most, or is refused here.
+  if (WhereReachesOneRowAtMost()) {
+    FWhereIsUnique = true;
+    return Where;
+  }
   for (const int C : FInexactWhereColumns)
     if (!ComparedExactly(C, OldRowAccessor)) RaiseValueNotComparable(FMetadata->GetColumnName(C));
   if (!WhereComparesEveryColumn(Storage))
@@ -155,7 +156,15 @@ UnicodeString TZMySQLCachedResolver::FormWhereClause(TZResolverParameters& Colum
                          ZConvertStringToUTF8(DefineTableName(), zCP_UTF8) +
                          " cannot take a statement back, and without its primary key only a row compared in "
                          "every column is sure to be found alone; nothing was written");
+  FWhereIsUnique = true;
   return Where + u" LIMIT 1";
+}
+
+// A MyISAM table (or another engine without transactions) keeps what a
+// statement wrote whatever follows: its count is reported, never said to be
+// taken back.
+bool TZMySQLCachedResolver::TableTakesBack() {
+  return TableStorage().TakesBack;
 }
 
 }  // namespace tmx

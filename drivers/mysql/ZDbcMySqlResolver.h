@@ -33,7 +33,9 @@ class TZMySQLCachedResolver : public TZGenericCachedResolver {
   // The generic WHERE; on a table that cannot take a statement back, one
   // that reaches a single row at most, or a refusal before anything runs.
   UnicodeString FormWhereClause(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor) override;
+  bool TableTakesBack() override;
   // A FLOAT the text protocol printed is compared by the server's text of it.
+  [[noreturn]] void RaiseCountNotOne(int Count, bool TakenBack) override;
   UnicodeString FormValueCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName,
                                    bool& Exact) override;
   // The zero date is found by the server's own text of it.

@@ -176,6 +176,11 @@ void TZPostgreSQLDatabaseMetadata::ClearCache() {
   fZPGTableOIDArray.clear();
 }
 
+void TZPostgreSQLDatabaseMetadata::ForgetTable(const UnicodeString& Table) {
+  TZAbstractDatabaseMetadata::ForgetTable(Table);
+  fZPGTableOIDArray.clear();
+}
+
 // ---------------------------------------------------------------------------
 // Tables, schemas, catalogs, table types
 // ---------------------------------------------------------------------------

@@ -137,6 +137,8 @@ class TZPostgreSQLDatabaseMetadata : public TZAbstractDatabaseMetadata, public v
   Ref<IZResultSet> GetColumnsByTableOID(std::uint32_t OID) override;
   void ClearCache() override;
   using TZAbstractDatabaseMetadata::ClearCache;
+  // A table made again has another OID: the OIDs' tables are asked again.
+  void ForgetTable(const UnicodeString& Table) override;
   // The SQL text of the last catalog query (tests check the version branches by it).
   const UnicodeString& LastQuery() const { return FLastQuery; }
 

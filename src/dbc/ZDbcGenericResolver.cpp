@@ -71,6 +71,13 @@ TZGenericCachedResolver::~TZGenericCachedResolver() {
   CloseQuietly(InsertStatement);
   CloseQuietly(UpdateStatement);
   CloseQuietly(DeleteStatement);
+  if (FControlStatement) {
+    try {
+      FControlStatement->Close();
+    } catch (...) {
+    }
+    FControlStatement.reset();
+  }
   for (auto& Entry : FStatements) CloseQuietly(Entry.second);
   FStatements.clear();
   FMetadataHolder.reset();
@@ -237,7 +244,22 @@ bool TZGenericCachedResolver::IsPrimaryKeyColumn(int ColumnIndex) {
   return std::any_of(Key.begin(), Key.end(), [&](const TZResolverParameter& K) { return K.ColumnIndex == ColumnIndex; });
 }
 
+// The key is the one the connection knows now: a table made again or
+// altered through the connection (its catalog answers forgotten) is asked
+// for its key again.
+void TZGenericCachedResolver::ForgetKeyOfChangedTable() {
+  const unsigned Generation = FDatabaseMetadata->GetCacheGeneration();
+  if (Generation == FKeyGeneration) return;
+  FKeyGeneration = Generation;
+  FPrimaryKey.clear();
+  FPrimaryKeyKnown = false;
+  FWhereColumns.clear();
+  FWhereColumnsDefined = false;
+  FWhereIsPrimaryKey = false;
+}
+
 void TZGenericCachedResolver::DefineWhereKeyColumns(TZResolverParameters& Columns) {
+  ForgetKeyOfChangedTable();
   if (!FWhereColumnsDefined) {
     DefineTableName();
     if (!FWhereAll) {
@@ -341,13 +363,17 @@ bool TZGenericCachedResolver::MomentWithinItsMillisecond(int ColumnIndex, TZRowA
   if (FMetadata->GetColumnType(ColumnIndex) != stTimestamp) return false;
   bool IsNull = false;
   const TDateTime Value = OldRowAccessor->GetTimestamp(ColumnIndex, IsNull);
+  // The first or last millisecond of the years a date-time text holds (1 to
+  // 9999): its neighbour has no text, so it is compared as it is.
+  const auto InTheYears = [](TDateTime Moment) {
+    const int Year = DecodeDateParts(Moment).Year;
+    return Year >= 1 && Year <= 9999;
+  };
   try {
-    IncTime(Value, 0, 0, 0, -1);
-    IncTime(Value, 0, 0, 0, 1);
+    return InTheYears(IncTime(Value, 0, 0, 0, -1)) && InTheYears(IncTime(Value, 0, 0, 0, 1));
   } catch (const std::exception&) {
-    return false;  // the first or last millisecond a date-time holds: compared as it is
+    return false;
   }
-  return true;
 }
 
 void TZGenericCachedResolver::RaiseValueNotComparable(const UnicodeString& ColumnName) {
@@ -624,12 +650,53 @@ void TZGenericCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdate
       return;
   }
   FillStatement(Statement.get(), *Params, OldRowAccessor, NewRowAccessor);
+  // The user who switched the count check off takes what the statement does.
   if (!ValidateUpdateCount(Sender)) {
     Statement->ExecuteUpdatePrepared();
     return;
   }
-  const int Count = FWhereIsUnique ? Statement->ExecuteUpdatePrepared() : ExecuteTakingBack(Statement.get());
-  if (Count != 1) throw EZSQLException(FormatSQLMessage(SInvalidUpdateCount, Count));
+  if (UpdateType == utInserted) {
+    const int Count = Statement->ExecuteUpdatePrepared();
+    if (Count != 1) throw EZSQLException(FormatSQLMessage(SInvalidUpdateCount, Count));
+    return;
+  }
+  ExecuteReachingOneRow(Statement.get());
+}
+
+// A row is written back only through a condition that finds it alone, by
+// values it holds exactly: the primary key as the connection knows it now,
+// else every column. Whatever the resolver believes of that condition, the
+// UPDATE or DELETE runs where it can be taken back (a transaction of its
+// own in auto-commit, a savepoint in the user's transaction, whose earlier
+// work stays) and is taken back when its count is not one. A table that
+// cannot take a statement back (TableTakesBack) is written only through a
+// condition that reaches one row at most, and otherwise refused before
+// anything runs.
+void TZGenericCachedResolver::ExecuteReachingOneRow(IZPreparedStatement* Statement) {
+  if (TableTakesBack()) {
+    const int Count = ExecuteTakingBack(Statement);
+    if (Count != 1) RaiseCountNotOne(Count, true);
+    return;
+  }
+  if (!FWhereIsUnique)
+    throw EZSQLException(
+        "The row cannot be written back: its table cannot take a statement back, and no condition of values the "
+        "row holds exactly reaches that row alone; nothing was written");
+  const int Count = Statement->ExecuteUpdatePrepared();
+  if (Count != 1) RaiseCountNotOne(Count, false);
+}
+
+void TZGenericCachedResolver::RaiseCountNotOne(int Count, bool TakenBack) {
+  throw EZSQLException(UpdateCountMessage(Count, TakenBack));
+}
+
+// The message says what the database holds now: a change taken back wrote
+// nothing, whatever number of rows its statement reached.
+std::string TZGenericCachedResolver::UpdateCountMessage(int Count, bool TakenBack) {
+  if (Count == 0 || !TakenBack) return FormatSQLMessage(SInvalidUpdateCount, Count);
+  return FormatSQLMessage("%d record(s) reached by the change of one record; the change was taken back and "
+                          "nothing was written.",
+                          Count);
 }
 
 // In a transaction of its own when the connection commits each statement,
@@ -679,16 +746,11 @@ void TZGenericCachedResolver::TakeBack(bool OwnTransaction) {
   FConnection->SetAutoCommit(true);
 }
 
+// One statement serves every savepoint text of the resolver's life.
 void TZGenericCachedResolver::RunSQL(const UnicodeString& SQL) {
   if (SQL.empty()) return;
-  Ref<IZStatement> Statement = FConnection->CreateStatement();
-  try {
-    Statement->ExecuteUpdate(SQL);
-  } catch (...) {
-    Statement->Close();
-    throw;
-  }
-  Statement->Close();
+  if (!FControlStatement) FControlStatement = FConnection->CreateStatement();
+  FControlStatement->ExecuteUpdate(SQL);
 }
 
 void TZGenericCachedResolver::CalculateDefaults(IZCachedResultSet*, TZRowAccessor* RowAccessor) {

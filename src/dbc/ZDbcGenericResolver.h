@@ -133,9 +133,26 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
                      TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor);
   bool WritableColumnOfTable(int ColumnIndex);
   bool ValidateUpdateCount(IZCachedResultSet* Sender);
-  // Runs a statement whose WHERE may reach several rows so that it can be
-  // taken back, and takes it back when its count is not one.
+  // Whether the table takes back what a statement wrote (a transaction or a
+  // savepoint undoes it). A resolver whose table cannot (a store without
+  // transactions) answers false: its UPDATE and DELETE then run only through
+  // a WHERE that reaches one row at most, and are refused before anything
+  // runs otherwise.
+  virtual bool TableTakesBack() { return true; }
+  // Runs an UPDATE or DELETE of one row and raises, with nothing written
+  // where the table can take it back, when its count is not one.
+  void ExecuteReachingOneRow(IZPreparedStatement* Statement);
+  static std::string UpdateCountMessage(int Count, bool TakenBack);
+  // Raises for an UPDATE or DELETE whose count was not one (taken back or
+  // not): a driver that compared a value by a text other rows may share
+  // names that value's column instead.
+  [[noreturn]] virtual void RaiseCountNotOne(int Count, bool TakenBack);
+  // Runs a statement so that it can be taken back, and takes it back when
+  // its count is not one.
   int ExecuteTakingBack(IZPreparedStatement* Statement);
+  // The key and the WHERE columns are learnt again after the connection
+  // forgot what it knew of tables.
+  void ForgetKeyOfChangedTable();
   void TakeBack(bool OwnTransaction);
   void TakeBackQuietly(bool OwnTransaction) noexcept;
   void RunSQL(const UnicodeString& SQL);
@@ -157,8 +174,8 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   bool FWhereColumnsDefined = false;
   // The WHERE columns are the table's complete primary key (never NULL).
   bool FWhereIsPrimaryKey = false;
-  // The last WHERE formed compares the whole primary key for equality, so
-  // its statement reaches one row at most.
+  // The last statement formed reaches one row at most (its WHERE compares
+  // the whole primary key for equality, or a driver limits it to one row).
   bool FWhereIsUnique = false;
   // The columns the last WHERE formed compares otherwise than by equality
   // with a value the row holds exactly (a NULL, a range, a value read
@@ -166,6 +183,7 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   std::vector<int> FInexactWhereColumns;
   TZResolverParameters FPrimaryKey;
   bool FPrimaryKeyKnown = false;
+  unsigned FKeyGeneration = 0;  // the catalog cache's generation the key was learnt in
   bool FCalcDefaults = true;
   bool FWhereAll = false;
   bool FUpdateAll = false;
@@ -174,6 +192,7 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   Ref<IZPreparedStatement> InsertStatement;
   Ref<IZPreparedStatement> UpdateStatement;
   Ref<IZPreparedStatement> DeleteStatement;
+  Ref<IZStatement> FControlStatement;  // runs the savepoint texts
 };
 
 }  // namespace tmx

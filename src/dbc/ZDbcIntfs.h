@@ -998,6 +998,12 @@ class IZDatabaseMetadata : public virtual IInterface {
   virtual Ref<IZIdentifierConvertor> GetIdentifierConvertor() = 0;
   virtual void ClearCache() = 0;
   virtual void ClearCache(const UnicodeString& Key) = 0;
+  // Forgets every answer that may tell of Table (made, dropped, altered or
+  // renamed through the connection), whatever its case or quotes.
+  virtual void ForgetTable(const UnicodeString& Table) = 0;
+  // Grows whenever answers are forgotten: what was learnt under an older
+  // value is asked again.
+  virtual unsigned GetCacheGeneration() = 0;
   virtual UnicodeString AddEscapeCharToWildcards(const UnicodeString& Pattern) = 0;
   virtual UnicodeString NormalizePatternCase(const UnicodeString& Pattern) = 0;
 };

@@ -1,5 +1,7 @@
 #include "src/dbc/ZDbcMetadata.h"
 
+#include "src/dbc/ZDbcSchemaChange.h"
+
 #include "src/core/ZMessages.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZURL.h"
@@ -432,6 +434,52 @@ void TZAbstractDatabaseMetadata::GetCacheKeys(TStrings* List) const {
 
 void TZAbstractDatabaseMetadata::ClearCache() {
   FCachedResultSets.clear();
+  ++FCacheGeneration;
+}
+
+namespace {
+
+// The positions of table names (or patterns) in the key of an answer that
+// tells of tables; none for the other answers (types, procedures, ...).
+std::vector<std::size_t> TableFieldsOfKey(const UnicodeString& Kind) {
+  static const char16_t* const TableKinds[] = {
+      u"get-trigger",         u"get-CollationAndCharSet", u"get-tables",       u"get-columns",
+      u"get-column-privileges", u"get-table-privileges",  u"get-best-row-identifier",
+      u"get-version-columns", u"get-primary-keys",        u"get-imported-keys", u"get-exported-keys",
+      u"get-index-info"};
+  if (Kind == u"get-cross-reference") return {3, 6};
+  for (const char16_t* K : TableKinds)
+    if (Kind == K) return {3};
+  return {};
+}
+
+std::vector<UnicodeString> KeyFields(const UnicodeString& Key) {
+  std::vector<UnicodeString> Fields(1);
+  for (char16_t C : Key)
+    if (C == u':')
+      Fields.emplace_back();
+    else
+      Fields.back() += C;
+  return Fields;
+}
+
+}  // namespace
+
+// A key names its tables as the caller asked (quoted, a pattern, another
+// case): every answer that may be of Table goes.
+void TZAbstractDatabaseMetadata::ForgetTable(const UnicodeString& Table) {
+  if (Table.find(u':') != UnicodeString::npos) return ClearCache();  // its keys cannot be read apart
+  const UnicodeString EscapeText = FDatabaseInfo->GetSearchStringEscape();
+  const char16_t Escape = EscapeText.empty() ? u'\\' : EscapeText.front();
+  const auto MayTellOf = [&](const UnicodeString& Key) {
+    const std::vector<UnicodeString> Fields = KeyFields(Key);
+    const std::vector<std::size_t> Positions = TableFieldsOfKey(Fields.front());
+    for (std::size_t P : Positions)
+      if (P >= Fields.size() || CatalogNameMayBe(Fields[P], Table, Escape)) return true;
+    return false;
+  };
+  std::erase_if(FCachedResultSets, [&](const auto& Entry) { return MayTellOf(Entry.first); });
+  ++FCacheGeneration;
 }
 
 void TZAbstractDatabaseMetadata::ClearCache(const UnicodeString& Key) {

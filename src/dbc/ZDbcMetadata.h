@@ -592,6 +592,8 @@ class TZAbstractDatabaseMetadata : public AggregatedObject, public virtual IZDat
   Ref<IZIdentifierConvertor> GetIdentifierConvertor() override;
   void ClearCache() override;
   void ClearCache(const UnicodeString& Key) override;
+  void ForgetTable(const UnicodeString& Table) override;
+  unsigned GetCacheGeneration() override { return FCacheGeneration; }
   UnicodeString AddEscapeCharToWildcards(const UnicodeString& Pattern) override;
   UnicodeString NormalizePatternCase(const UnicodeString& Pattern) override;
 
@@ -754,6 +756,7 @@ class TZAbstractDatabaseMetadata : public AggregatedObject, public virtual IZDat
   const TZURL* FUrl;          // not owned
   std::vector<std::pair<UnicodeString, Ref<IZResultSet>>> FCachedResultSets;
   Ref<IZDatabaseInfo> FDatabaseInfo;
+  unsigned FCacheGeneration = 0;
   Ref<IZIdentifierConvertor> FIC;
   std::uint8_t fCurrentBufIndex = 0;
   char16_t fBuf[256] = {};

@@ -444,6 +444,7 @@ TZAbstractPreparedStatement::~TZAbstractPreparedStatement() {
 }
 
 void TZAbstractPreparedStatement::DropCachedQuery() {
+  FSchemaChange.reset();
   FCachedQueryRaw.clear();
   FCachedQueryUni.clear();
   FIsParamIndex.clear();
@@ -531,18 +532,37 @@ bool TZAbstractPreparedStatement::Execute(const RawByteString& SQL) {
 }
 
 Ref<IZResultSet> TZAbstractPreparedStatement::ExecuteQueryPrepared() {
+  ForgetChangedTables();
   LogStatement(lcExecPrepStmt);
   return nullptr;
 }
 
 int TZAbstractPreparedStatement::ExecuteUpdatePrepared() {
+  ForgetChangedTables();
   LogStatement(lcExecPrepStmt);
   return -1;
 }
 
 bool TZAbstractPreparedStatement::ExecutePrepared() {
+  ForgetChangedTables();
   LogStatement(lcExecPrepStmt);
   return false;
+}
+
+// Every driver's run passes here (before or after the server has it): a
+// table made again with another key is never written to by the old one.
+void TZAbstractPreparedStatement::ForgetChangedTables() {
+  if (!FSchemaChange) {
+    FSchemaChange = MayChangeSchema(FWSQL) ? AnalyseSchemaChange(FWSQL, GetTokenizer().get()) : TZSchemaChange{};
+  }
+  if (!FSchemaChange->Any || !FConnection) return;
+  Ref<IZDatabaseMetadata> Metadata = FConnection->GetMetadata();
+  if (!Metadata) return;
+  if (FSchemaChange->Unknown) {
+    Metadata->ClearCache();
+    return;
+  }
+  for (const UnicodeString& Table : FSchemaChange->Tables) Metadata->ForgetTable(Table);
 }
 
 void TZAbstractPreparedStatement::SetResultSetConcurrency(TZResultSetConcurrency Value) {

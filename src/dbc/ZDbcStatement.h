@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "src/dbc/ZDbcIntfs.h"
+#include "src/dbc/ZDbcSchemaChange.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -245,6 +247,9 @@ class TZAbstractPreparedStatement : public TZAbstractStatement, public virtual I
   void CloseOpenResultSet();
   RawByteString GetInParamLogValue(const TZVariant& Value);
   void DropCachedQuery();
+  // What the connection learnt of the tables the statement's text makes,
+  // drops, alters or renames is forgotten when the text runs.
+  void ForgetChangedTables();
   // Splits the current SQL again with this class's hooks; drivers whose
   // prefix list differs from the base's call it at the end of construction.
   void RefreshCachedQuery();
@@ -261,6 +266,8 @@ class TZAbstractPreparedStatement : public TZAbstractStatement, public virtual I
   TBooleanFlags FNCharDetected;
   TBooleanFlags FIsParamIndex;
   bool FIsPraparable = false;
+  // The schema change of the current text, read at its first run.
+  std::optional<TZSchemaChange> FSchemaChange;
 };
 
 class TZAbstractCallableStatement : public TZAbstractPreparedStatement, public virtual IZCallableStatement {

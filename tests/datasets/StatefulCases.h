@@ -127,9 +127,7 @@ struct TPendingFault {
   const char* Walk;
   const char* Fault;
 };
-inline constexpr std::array<TPendingFault, 6> kKnownFaultsPending{{
-    {"*", "table made again", "a table made again keeps its old key in the connection's metadata cache"},
-    {"*", "rows equal in every column", "a write that reached two rows (count != 1) is not taken back"},
+inline constexpr std::array<TPendingFault, 4> kKnownFaultsPending{{
     {"*", "moments before 1899-12-30 with a time of day", "such moments compare as raw day counts"},
     {"*", "time finer than a millisecond",
      "a TIME finer than a millisecond, as a key or beside one, is not found to be written (\"0 record(s) updated\")"},
@@ -995,6 +993,9 @@ class StatefulTest : public ServerTest {
   // Why the generator leaves Tag unwritten now (empty: it may write it).
   std::string Untouchable(int Tag) const {
     if (Cached && Unheld.count(Tag) != 0) return "(no cached write of a row holding a value no field holds)";
+    // Its refusal (an excused one) would come at ApplyUpdates, with the
+    // writes cached beside it.
+    if (Cached && NonTransactional && !HasKey()) return "(no cached write of a keyless row that cannot roll back)";
     if (Foreign.count(Tag) != 0) return "(a row another session changed: left until the dataset reads it again)";
     if (Tag == kTwin && (Cached || !TwinsEqual)) return "(no write of the rows that share a tag)";
     return "";

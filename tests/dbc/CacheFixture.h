@@ -298,6 +298,9 @@ class TRecordingConnection : public TFakeConnection {
   explicit TRecordingConnection(const TZURL* Url) : TFakeConnection(Url) {}
   TRecorder Recorder;
   TRecordingMetadata* Catalog = nullptr;
+  int Rollbacks = 0;
+  // The resolver takes back a write whose count is not one.
+  void Rollback() override { ++Rollbacks; }
 
  protected:
   void InternalCreate() override {

@@ -221,6 +221,8 @@ class TNeutralDatabaseMetadata : public AggregatedObject, public virtual IZDatab
   Ref<IZIdentifierConvertor> GetIdentifierConvertor() override { return {}; }
   void ClearCache() override {}
   void ClearCache(const UnicodeString&) override {}
+  void ForgetTable(const UnicodeString&) override {}
+  unsigned GetCacheGeneration() override { return 0; }
   UnicodeString AddEscapeCharToWildcards(const UnicodeString&) override { return {}; }
   UnicodeString NormalizePatternCase(const UnicodeString&) override { return {}; }
 };

@@ -47,6 +47,7 @@ const DriverTestContext& SQLiteContext() {
     // as generated, and hands doubles over as text of 15 or 16 digits.
     C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill,
                      TDriverFeature::ExactDoubles};
+    C.RowReachCases = KeylessStampCases("DATETIME", "ts", "2024-05-06");
     return C;
   }();
   return Context;
@@ -64,6 +65,12 @@ const DriverTestContext& MariaDbContext() {
     C.SeveralResultsSQL = "UPDATE conf_types SET c_int = c_int + 1; SELECT c_int FROM conf_types";
     C.WideDecimals = true;
     C.WideDecimalType = "DECIMAL(65,20)";
+    // Stamps finer than the millisecond, which the row holds to the
+    // millisecond: found within it, and taken back where two rows share it.
+    for (TRowReachCase& Case : KeylessStampCases("DATETIME(6)", "CAST(ts AS CHAR)", "2024-05-06")) {
+      Case.DDL += " ENGINE=InnoDB";
+      C.RowReachCases.push_back(Case);
+    }
     return C;
   }();
   return Context;
@@ -84,6 +91,7 @@ const DriverTestContext& PostgreSqlContext() {
     C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
     C.WideDecimals = true;
     C.WideDecimalType = "NUMERIC(65,20)";
+    C.RowReachCases = KeylessStampCases("TIMESTAMP", "CAST(ts AS TEXT)", "2024-05-06");
     return C;
   }();
   return Context;

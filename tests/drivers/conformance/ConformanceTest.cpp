@@ -972,6 +972,58 @@ TEST_P(ConformanceTest, AnEditReachesOnlyItsOwnRow) {
     }
 }
 
+// A table dropped and made again with another key through the same
+// connection: the connection forgets the key it had learnt, and the edit of
+// a row finds that row alone by the new key (the old one reached two rows).
+// The other connection's count is the oracle.
+TEST_P(ConformanceTest, AnEditFindsItsRowByTheKeyOfATableMadeAgain) {
+  const auto Create = [&](const std::string& Key) {
+    Exec(Connection.get(), "CREATE TABLE conf_types_remade (a INT NOT NULL, b INT NOT NULL, v VARCHAR(20), "
+                           "PRIMARY KEY (" + Key + "))");
+  };
+  const auto Insert = [&](const std::string& Values) {
+    Exec(Connection.get(), "INSERT INTO conf_types_remade VALUES (" + Values + ")");
+  };
+  const auto EditFirst = [&] {
+    Ref<IZPreparedStatement> Statement =
+        Prepare(Connection.get(), "SELECT a, b, v FROM conf_types_remade ORDER BY a, b");
+    Statement->SetResultSetConcurrency(rcUpdatable);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    std::string Error;
+    try {
+      RS->Next();
+      RS->UpdateString(3, u"edited");
+      RS->UpdateRow();
+    } catch (const std::exception& E) {
+      Error = E.what();
+    }
+    RS->Close();
+    Statement->Close();
+    return Error;
+  };
+  try {
+    Exec(Connection.get(), "DROP TABLE conf_types_remade");
+  } catch (const std::exception&) {
+    // It was not there.
+  }
+  Create("a");
+  Insert("1, 1, 'x'");
+  ASSERT_EQ(EditFirst(), "");
+  Exec(Connection.get(), "DROP TABLE conf_types_remade");
+  Create("a, b");
+  Insert("1, 1, 'x'");
+  Insert("1, 2, 'y'");
+  EXPECT_EQ(EditFirst(), "");
+  Ref<IZConnection> Other = Connect();
+  Ref<IZResultSet> RS = Select(Other.get(), "SELECT a, b FROM conf_types_remade WHERE v = 'edited'");
+  std::vector<std::string> Edited;
+  while (RS->Next()) Edited.push_back(U8(RS->GetString(1)) + "," + U8(RS->GetString(2)));
+  RS->Close();
+  Other->Close();
+  EXPECT_EQ(Edited, std::vector<std::string>{"1,1"});
+  Exec(Connection.get(), "DROP TABLE conf_types_remade");
+}
+
 TEST_P(ConformanceTest, InsertedRowsGetTheirGeneratedKey) {
   if (!Context().Supports(TDriverFeature::AutoIncrementFill)) GTEST_SKIP() << "no generated keys";
   Exec(Connection.get(), "INSERT INTO conf_types (id, c_str) VALUES (100, 'seed')");

@@ -69,7 +69,8 @@ inline std::vector<TRowReachCase> KeylessStampCases(const std::string& Type, con
        Select, 2, "", "ts = " + Stamp, Content, ""},
       {"keyless stamps within one millisecond", DDL,
        ReachInserts({Stamp + ", 'x'", "'" + Day + " 07:08:09.1237', 'x'", "'" + Day + " 07:08:09.2', 'x'"}),
-       Select, 1, "", "ts = " + Stamp, Content, "2 record(s) updated"},
+       Select, 1, "", "ts = " + Stamp, Content,
+       "2 record(s) reached by the change of one record; the change was taken back and nothing was written."},
   };
 }
 

@@ -51,6 +51,10 @@ const DriverTestContext& DbLibContext() {
     // Statements are batches of text (no server-side prepare); the
     // responder's storage generates no identity values.
     C.Unsupported = {TDriverFeature::ServerPrepared, TDriverFeature::AutoIncrementFill};
+    // No row-reach cases: the responder runs its statements on SQLite,
+    // which refuses the server's savepoint statement ("SAVE TRANSACTION",
+    // right for the servers DB-Library speaks to) that a post inside the
+    // user's transaction runs, and keeps a DATETIME to the second only.
     return C;
   }();
   return Context;

@@ -85,7 +85,8 @@ const TCase Cases[] = {
     {"MyISAMKey", "id INT PRIMARY KEY, txt VARCHAR(20)", "MyISAM", "(1, 'a'), (2, 'a')",
      "SELECT id, txt FROM t ORDER BY id", "WHERE id = 1", TOutcome::Written, ""},
     {"InnoDBEqualRows", "n INT, txt VARCHAR(20)", "InnoDB", "(1, 'a'), (1, 'a')", "SELECT n, txt FROM t",
-     "WHERE n = 1", TOutcome::Refused, "2 record(s) updated"},
+     "WHERE n = 1", TOutcome::Refused,
+     "2 record(s) reached by the change of one record; the change was taken back and nothing was written."},
 };
 
 // The parameter: the statement property that asks for server-prepared

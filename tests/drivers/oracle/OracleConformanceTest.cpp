@@ -26,6 +26,7 @@ DriverTestContext OracleContextWith(const std::string& Name, const std::string& 
       "c_ts TIMESTAMP, c_bool NUMBER(1), c_blob BLOB, c_clob CLOB)";
   // One statement per call; keys come from sequences, not from the insert.
   C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
+  C.RowReachCases = KeylessStampCases("TIMESTAMP", "ts", "2024-05-06");
   return C;
 }
 

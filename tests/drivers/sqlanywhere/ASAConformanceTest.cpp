@@ -26,6 +26,7 @@ DriverTestContext ASAContextWith(const std::string& Name, const std::string& Pro
   // A procedure's result sets follow each other through the cursor; a text
   // of several statements is one statement here.
   C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
+  C.RowReachCases = KeylessStampCases("TIMESTAMP", "ts", "2024-05-06");
   return C;
 }
 

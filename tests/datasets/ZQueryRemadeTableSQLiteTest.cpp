@@ -1,0 +1,36 @@
+// A table made again under a connection that wrote to it, on SQLite (the
+// real library, in process; the cases: RemadeTableCases.h). SQLite alters
+// no primary key in place, so only the roads that make the table again run.
+#include "tests/datasets/RemadeTableCases.h"
+#include "tests/drivers/sqlite/SqLiteTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+namespace tmx::test {
+namespace {
+
+class SQLiteFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterSQLiteDriver();
+    Server.database = Folder.File("remade.db");
+  }
+  void TearDown() override { DriverManager()->ClearGarbageCollector(); }
+  TTempFolder Folder{"tmx-remade"};
+  ServerAddress Server;
+};
+
+class ZQueryRemadeTableSQLiteTest : public RemadeTableTest<SQLiteFileTest> {
+ protected:
+  std::string Protocol() const override { return "sqlite"; }
+  std::vector<std::string> AlterKeySQL() const override { return {}; }
+};
+
+TEST_F(ZQueryRemadeTableSQLiteTest, TableMadeAgainIsWrittenByItsNewKey) {
+  TableMadeAgainIsWrittenByItsNewKey();
+}
+TEST_F(ZQueryRemadeTableSQLiteTest, WriteReachingTwoRowsIsTakenBack) {
+  WriteReachingTwoRowsIsTakenBack();
+}
+
+}  // namespace
+}  // namespace tmx::test
