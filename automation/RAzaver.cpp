@@ -1016,9 +1016,8 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
   bool wentBefore = false;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (!FAnswers.Due(tag)) return false;
     TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag);
-    if (answer == nullptr || answer->confirmed) return false;
-    answer->due = true;
     if (FDeliveryCheck.numbers.count(answer->number) != 0) {
       FDeliveryCheck.held.insert(tag);  // after the answers the check is about
       return false;
@@ -1113,7 +1112,7 @@ void RAzaver::RetryAnswer(unsigned long long tag, const std::string& why) {
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     TAnswersInDoubt::TAnswer* found = FAnswers.Find(tag);
-    if (found == nullptr || found->confirmed) return;
+    if (found == nullptr || found->Confirmed()) return;
     TAnswersInDoubt::TAnswer& answer = *found;
     const TAutomationIntervals& intervals = AutomationIntervals();
     first = answer.retryMs == 0;

@@ -258,9 +258,7 @@ class TDelivery {
  private:
   // RAzaver::RunAnswer.
   void RunAnswer(TWorld& w, TTag tag) {
-    TAnswersInDoubt::TAnswer* answer = w.answers.Find(tag);
-    if (answer == nullptr || answer->confirmed) return;
-    answer->due = true;
+    if (!w.answers.Due(tag)) return;
     if (w.checking) {
       w.heldByCheck.insert(tag);
       return;
@@ -331,7 +329,7 @@ class TDelivery {
     TTag tag = 0;
     if (!TAnswersInDoubt::ReadTag(line, page, tag) || !w.answers.Refused(page, tag)) return;
     TAnswersInDoubt::TAnswer* answer = w.answers.Find(tag);
-    if (answer == nullptr || answer->confirmed) return;
+    if (answer == nullptr || answer->Confirmed()) return;
     w.retries[tag] = answer->attempt;
     if (answer->TellGivenUp()) TellGivenUp(w, answer->number);
   }
@@ -485,12 +483,9 @@ std::string Signature(const TWorld& w) {
     add(static_cast<long long>(tag));
     add(a.due);
     add(a.sent);
-    add(a.confirmed);
-    add(a.pending);
+    add(static_cast<long long>(a.state));
     add(static_cast<long long>(page - a.page));
     add(a.againAfterLoss);
-    add(a.taken);
-    add(a.released);
     add(a.refusals);
     add(a.givenUpTold);
     add(std::min<long long>(static_cast<long long>(w.lastQuestion - a.releasedAtQuestion), 2));
