@@ -136,34 +136,42 @@ std::string TAnswersInDoubt::Sending(TTag tag) {
     answer->sentAt = FClock();
     ++answer->attempt;
   }
-  return std::to_string(FPage) + "." + std::to_string(tag);
+  return std::to_string(FPage) + "." + std::to_string(tag) + "." + std::to_string(answer ? answer->attempt : 0);
 }
 
-bool TAnswersInDoubt::ReadTag(const std::string& text, unsigned long long& page, TTag& tag) {
+bool TAnswersInDoubt::ReadTag(const std::string& text, unsigned long long& page, TTag& tag, unsigned* attempt) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   const char* dot = std::find(begin, end, '.');
+  unsigned long long tried = 0;
+  bool read = false;
   if (dot == end) {
     page = 0;
-    return ReadNumber(begin, end, tag);
+    read = ReadNumber(begin, end, tag);
+  } else {
+    const char* second = std::find(dot + 1, end, '.');
+    read = ReadNumber(begin, dot, page) && ReadNumber(dot + 1, second, tag) &&
+           (second == end || (ReadNumber(second + 1, end, tried) && tried != 0 && tried <= ~0U));
   }
-  return ReadNumber(begin, dot, page) && ReadNumber(dot + 1, end, tag);
+  if (attempt != nullptr) *attempt = static_cast<unsigned>(tried);
+  return read;
 }
 
 bool TAnswersInDoubt::ReadConfirmation(const std::string& text, unsigned long long& page, TTag& tag,
-                                       bool& pending) {
+                                       bool& pending, unsigned* attempt) {
   static constexpr std::string_view kPending = " pending";
   pending = text.size() > kPending.size() && text.ends_with(kPending);
-  return ReadTag(pending ? text.substr(0, text.size() - kPending.size()) : text, page, tag);
+  return ReadTag(pending ? text.substr(0, text.size() - kPending.size()) : text, page, tag, attempt);
 }
 
-bool TAnswersInDoubt::CurrentSend(unsigned long long page, TTag tag) const {
+bool TAnswersInDoubt::CurrentSend(unsigned long long page, TTag tag, unsigned attempt) const {
   const auto found = FAnswers.find(tag);
-  return found != FAnswers.end() && page == FPage && found->second.page == page;
+  return found != FAnswers.end() && page == FPage && found->second.page == page &&
+         (attempt == 0 || attempt == found->second.attempt);
 }
 
-bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag, bool pending) {
-  if (!CurrentSend(page, tag)) return false;
+bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag, bool pending, unsigned attempt) {
+  if (!CurrentSend(page, tag, attempt)) return false;
   TAnswer& answer = FAnswers.at(tag);
   // Its second copy is confirmed: no chat would ever tell more. One still
   // pending is kept until it leaves, for its contact waits for that.
@@ -173,13 +181,16 @@ bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag, bool pending) {
   }
   Move(answer, pending ? TDeliveryEvent::ConfirmedPending : TDeliveryEvent::Confirmed);
   answer.retryMs = 0;
-  if (!answer.copies.empty() && answer.copies.back().page == page) answer.copies.back().taken = true;
+  if (!answer.copies.empty() && answer.copies.back().page == page) {
+    answer.copies.back().taken = true;
+    answer.copies.back().held = pending;
+  }
   KeepConfirmedBound();
   return true;
 }
 
-bool TAnswersInDoubt::Refused(unsigned long long page, TTag tag) {
-  if (!CurrentSend(page, tag)) return false;
+bool TAnswersInDoubt::Refused(unsigned long long page, TTag tag, unsigned attempt) {
+  if (!CurrentSend(page, tag, attempt)) return false;
   TAnswer& answer = FAnswers.at(tag);
   const auto copy = std::find_if(answer.copies.rbegin(), answer.copies.rend(),
                                  [page](const TAnswer::TCopy& went) { return went.page == page; });
@@ -224,8 +235,8 @@ bool TAnswersInDoubt::AnyAwaitingPage() const {
   });
 }
 
-bool TAnswersInDoubt::Left(unsigned long long page, TTag tag) {
-  if (!CurrentSend(page, tag)) return false;
+bool TAnswersInDoubt::Left(unsigned long long page, TTag tag, unsigned attempt) {
+  if (!CurrentSend(page, tag, attempt)) return false;
   TAnswer& answer = FAnswers.at(tag);
   Move(answer, TDeliveryEvent::Left);
   if (answer.state != TState::Settled) return false;
@@ -340,12 +351,13 @@ void TAnswersInDoubt::HeldInChat(TAnswer& answer, unsigned long long page) {
 }
 
 void TAnswersInDoubt::StrikeAbsentCopies(TAnswer& answer, unsigned long long page, unsigned long long question) {
-  // Its own page never made a copy it left unanswered past its bound
-  // when the chat, asked after that, holds none, not even pending.
-  const bool madeNone = answer.state == TState::Released && question > answer.releasedAtQuestion;
+  // Its own page never made a copy it left unanswered past its bound, or
+  // its web client gave up one it held pending past the bound, when the
+  // chat, asked after that, holds none, not even pending.
+  const bool madeNone = answer.Released() && question > answer.releasedAtQuestion;
   const auto before = answer.copies.size();
   std::erase_if(answer.copies, [&](const TAnswer::TCopy& went) {
-    return went.page < page || (madeNone && went.page == page && !went.taken);
+    return went.page < page || (madeNone && went.page == page && (!went.taken || went.held));
   });
   if (madeNone && answer.copies.size() < before) ++answer.refusals;
 }

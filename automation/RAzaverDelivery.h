@@ -12,9 +12,10 @@
 // meanwhile.
 //
 // Pages are counted: each loss begins a new page generation, and a send
-// carries the generation of the page it went to. A confirmation or a refusal
-// from a page older than the current one, or than the one the answer went to
-// last, says nothing about the answer.
+// carries the generation of the page it went to and its attempt. A
+// confirmation or a refusal from a page older than the current one, or than
+// the one the answer went to last, or about an earlier attempt (a line that
+// came twice, or late), says nothing about the answer.
 //
 // A later report of the contact's chat settles what it shows as a check
 // does, whichever page took it (the server had those messages then), also
@@ -45,8 +46,9 @@
 // may show until the page refuses it, or a chat's report taken on a later
 // page shows that it is not there (a page that has gone sends nothing more),
 // or one taken on its own page, asked after the copy passed its bound
-// neither confirmed nor refused, does not hold it even pending (the page
-// never made it). A copy the current page neither confirmed nor refused, or
+// neither confirmed nor refused, or held pending, does not hold it even
+// pending (the page never made it, or its web client gave it up and the
+// line saying so was lost). A copy the current page neither confirmed nor refused, or
 // holds pending, for longer than its bound no longer holds its contact's
 // conversation (Release): its chat is asked about it then.
 //
@@ -189,6 +191,7 @@ class TAnswersInDoubt {
     struct TCopy {
       unsigned long long page = 0;
       bool taken = false;
+      bool held = false;  // ... holding it pending (ack 0) when it said so last
     };
     std::vector<TCopy> copies;
     unsigned refusals = 0;  // its sends refused, or never made by their page
@@ -240,30 +243,34 @@ class TAnswersInDoubt {
   // nowhere any more (settled, or out of hand until a chat tells).
   bool Due(TTag tag);
   // The answer goes to the current page: answers the tag the page is to
-  // confirm it with.
+  // confirm it with ("<page>.<tag>.<attempt>").
   std::string Sending(TTag tag);
-  // The page's confirmation, refusal or leave `text` ("<page>.<tag>", or a
-  // bare tag of an older program): false when it is none of ours.
-  static bool ReadTag(const std::string& text, unsigned long long& page, TTag& tag);
+  // The page's confirmation, refusal or leave `text` ("<page>.<tag>.<attempt>",
+  // or "<page>.<tag>" or a bare tag of an older program, of any attempt:
+  // `attempt` 0): false when it is none of ours.
+  static bool ReadTag(const std::string& text, unsigned long long& page, TTag& tag, unsigned* attempt = nullptr);
   // The page's confirmation `text`: a tag as ReadTag reads it, followed by
   // " pending" when the page holds the message pending (`pending`).
-  static bool ReadConfirmation(const std::string& text, unsigned long long& page, TTag& tag, bool& pending);
+  static bool ReadConfirmation(const std::string& text, unsigned long long& page, TTag& tag, bool& pending,
+                               unsigned* attempt = nullptr);
   // The page `page` confirmed the answer `tag` (still `pending` in it, or
   // gone): true when that is the answer's current send (its page the
-  // current one and the one it went to). An answer no chat can show that
-  // went again after a loss is settled then, or once it has left.
-  bool Confirm(unsigned long long page, TTag tag, bool pending = false);
+  // current one and the one it went to, and its `attempt` the last one, or
+  // 0). An answer no chat can show that went again after a loss is settled
+  // then, or once it has left.
+  bool Confirm(unsigned long long page, TTag tag, bool pending = false, unsigned attempt = 0);
   // The page `page` reports that the answer `tag`, which it confirmed
   // pending, has left it: true when that is the answer's current send. The
   // answer is settled and forgotten.
-  bool Left(unsigned long long page, TTag tag);
-  // Whether a refusal from `page` is about the answer's current send.
-  bool CurrentSend(unsigned long long page, TTag tag) const;
+  bool Left(unsigned long long page, TTag tag, unsigned attempt = 0);
+  // Whether a line from `page` about `attempt` (0: any) is about the
+  // answer's current send.
+  bool CurrentSend(unsigned long long page, TTag tag, unsigned attempt = 0) const;
   // The page `page` refused the answer's current send (it failed, answered
   // false, or the web client gave the message up, at once or after holding
   // it pending): that copy never shows, and the answer is unconfirmed
   // again. False when it is not the current send.
-  bool Refused(unsigned long long page, TTag tag);
+  bool Refused(unsigned long long page, TTag tag, unsigned attempt = 0);
   // The send just made never reached the page: its copy is taken back.
   void NotSent(TTag tag, bool sentBefore);
   // Whether another copy of it may go: fewer than MaxCopies may yet show.
