@@ -65,10 +65,12 @@ enum class E {
   Ack1Twice,     // ... its confirmation line comes twice
   Pending,       // ... held at ack 0, confirmed pending
   Refused,       // ... refused (the call fails or answers false, or ack -1 at once)
+  RefusedTwice,  // ... refused, and its refusal line comes again late (at a Late event)
   Silent,        // ... never made, and no line
   InChatNoLine,  // ... in the chat at ack 1, its line lost
   Leave,         // the oldest message held leaves (ack 1; the page that watches it says so)
   LeaveFail,     // the oldest message held is given up (ack -1; the page that watches it says so)
+  LeaveFailLost, // ... given up, and the line saying so is lost
   LossKeep,      // the page goes (crash, reload, new session); the next web client keeps what it held
   LossDrop,      // the page goes; the next web client drops what it held
   CheckTells,    // the check after a loss gets the chat's report
@@ -81,13 +83,14 @@ enum class E {
   HourRefusing,  // an hour passes in which the page refuses every send
 };
 constexpr E kEvents[] = {E::Give,   E::Ack1,     E::Ack1Late,   E::Ack1Twice,   E::Pending,  E::Refused,
-                         E::Silent, E::InChatNoLine, E::Leave,  E::LeaveFail,   E::LossKeep, E::LossDrop,
+                         E::RefusedTwice, E::Silent, E::InChatNoLine, E::Leave, E::LeaveFail, E::LeaveFailLost,
+                         E::LossKeep, E::LossDrop,
                          E::CheckTells, E::CheckSilent, E::Ask, E::Answer,      E::CannotTell, E::Late,
                          E::Time,   E::HourRefusing};
 const char* Name(E event) {
   static const char* const kNames[] = {"Give",     "Ack1",       "Ack1Late",    "Ack1Twice", "Pending",
-                                       "Refused",  "Silent",     "InChatNoLine", "Leave",    "LeaveFail",
-                                       "LossKeep", "LossDrop",   "CheckTells",  "CheckSilent", "Ask",
+                                       "Refused",  "RefusedTwice", "Silent",   "InChatNoLine", "Leave",
+                                       "LeaveFail", "LeaveFailLost", "LossKeep", "LossDrop",   "CheckTells",  "CheckSilent", "Ask",
                                        "Answer",   "CannotTell", "Late",        "Time",      "HourRefusing"};
   return kNames[static_cast<int>(event)];
 }
@@ -113,7 +116,7 @@ struct TWorld {
   std::vector<TOurs> chat;              // our messages after the contact's, in the chat's order
   std::vector<std::string> inbox;       // sends the current page was given and has not taken
   std::vector<THeldCopy> held;          // messages its web client holds at ack 0
-  std::vector<std::string> lateLines;   // confirmations written and held back
+  std::vector<std::string> lateLines;   // confirmations written and held back (a refusal: "!" and its tag)
   std::vector<unsigned long long> questions;  // questions about the chat the current page was asked
   unsigned long long lastQuestion = 0;
   bool checking = false;                // a check after a loss runs
@@ -197,16 +200,18 @@ class TDelivery {
       case E::Ack1Twice:
       case E::Pending:
       case E::Refused:
+      case E::RefusedTwice:
       case E::Silent:
       case E::InChatNoLine:
         Take(w, event);
         break;
       case E::Leave:
-      case E::LeaveFail: {
+      case E::LeaveFail:
+      case E::LeaveFailLost: {
         const THeldCopy held = w.held.front();
         w.held.erase(w.held.begin());
         w.chat[held.at].ack = event == E::Leave ? 1 : -1;
-        if (!held.watched) break;
+        if (!held.watched || event == E::LeaveFailLost) break;
         if (event == E::Leave) {
           Left(w, held.tag);
         } else {
@@ -241,7 +246,13 @@ class TDelivery {
         break;
       }
       case E::Late:
-        for (const std::string& line : std::exchange(w.lateLines, {})) Confirmed(w, line, false);
+        for (const std::string& line : std::exchange(w.lateLines, {})) {
+          if (line.starts_with("!")) {
+            Failed(w, line.substr(1));
+          } else {
+            Confirmed(w, line, false);
+          }
+        }
         break;
       case E::Time:
         Time(w);
@@ -268,11 +279,13 @@ class TDelivery {
       case E::Ack1Twice:
       case E::Pending:
       case E::Refused:
+      case E::RefusedTwice:
       case E::Silent:
       case E::InChatNoLine:
         return !w.inbox.empty();
       case E::Leave:
       case E::LeaveFail:
+      case E::LeaveFailLost:
         return !w.held.empty();
       case E::LossDrop:
         return !w.held.empty();
@@ -354,6 +367,10 @@ class TDelivery {
         break;
       case E::Refused:
         Failed(w, sendTag);
+        break;
+      case E::RefusedTwice:
+        Failed(w, sendTag);
+        w.lateLines.push_back("!" + sendTag);
         break;
       case E::InChatNoLine:
         w.chat.push_back({answer, 1});
@@ -637,16 +654,21 @@ bool EndsWell(TDelivery& delivery, TWorld w, std::string& why) {
 struct TExplore {
   TDelivery delivery;
   int depth;
-  std::unordered_set<std::size_t> seen;  // the states judged, by their signature's hash and depth left
+  std::unordered_set<std::size_t> seen;  // the states walked, by their signature's hash and depth left
+  std::unordered_set<std::size_t> judged;  // the states judged, by their signature's hash (at any depth)
   unsigned long long states = 0, sequences = 0;
   std::string failure;
 
   bool Walk(const TWorld& w, int left) {
     ++sequences;
-    if (!seen.insert(std::hash<std::string>()(Signature(w) + "#" + std::to_string(left))).second) return true;
+    const std::string signature = Signature(w);
+    if (!seen.insert(std::hash<std::string>()(signature + "#" + std::to_string(left))).second) return true;
     ++states;
     std::string why;
-    if (!HoldsInEveryState(w, why) || !EndsWell(delivery, w, why)) {
+    // A state met again with more events left is judged once (what ends
+    // well from it does not depend on the depth left).
+    const bool judge = judged.insert(std::hash<std::string>()(signature)).second;
+    if (judge && (!HoldsInEveryState(w, why) || !EndsWell(delivery, w, why))) {
       failure = "after [" + Trail(w) + "]: " + why;
       if (std::getenv("TMX_DELIVERY_TRACE") != nullptr) {
         delivery.trace_ = true;
@@ -674,7 +696,7 @@ struct TExplore {
 std::string Explore(int depth, TPutBack putBack, unsigned long long* states = nullptr) {
   App();  // the manager's timers
   SetLogAtendimentosDestino([](const std::string&) {});
-  TExplore explore{TDelivery(putBack), depth, {}, 0, 0, {}};
+  TExplore explore{TDelivery(putBack), depth, {}, {}, 0, 0, {}};
   TWorld start;
   explore.Walk(start, depth);
   if (states != nullptr) *states = explore.states;

@@ -805,7 +805,9 @@ TEST_F(DeliveryModelTest, NamedSequences) {
 // copy the web client kept pending over each loss counted absent on every
 // next page (four copies after three losses), a page that refuses every
 // send holding its contact's conversation for good, a send the page
-// confirmed pending once its bound had passed holding it for good.
+// confirmed pending once its bound had passed holding it for good, a line
+// about an earlier attempt taken for the copy sent since (a third copy), a
+// copy held pending and given up with its line late (lost).
 TEST_F(DeliveryModelTest, FaultsFoundBefore) {
   const struct {
     unsigned seed;
@@ -813,6 +815,8 @@ TEST_F(DeliveryModelTest, FaultsFoundBefore) {
   } seeds[] = {
       {736, "two copies never confirmed, the chat lacking both"},
       {483, "a send confirmed pending after its bound had released it, held for good"},
+      {9025, "a refusal that came again after the answer went again, taken for the copy sent since"},
+      {1035, "a copy held pending, given up by the web client with its line late: lost"},
   };
   for (const auto& found : seeds) {
     TearDown();
