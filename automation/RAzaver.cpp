@@ -1016,9 +1016,8 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
   bool wentBefore = false;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (!FAnswers.Due(tag)) return false;
     TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag);
-    if (answer == nullptr || answer->confirmed) return false;
-    answer->due = true;
     if (FDeliveryCheck.numbers.count(answer->number) != 0) {
       FDeliveryCheck.held.insert(tag);  // after the answers the check is about
       return false;
@@ -1059,14 +1058,16 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
 
 void RAzaver::AnswerConfirmed(const std::string& text) {
   unsigned long long page = 0, tag = 0;
+  unsigned attempt = 0;
   bool pending = false;
-  if (!TAnswersInDoubt::ReadConfirmation(text, page, tag, pending)) return;  // no tag of ours
+  if (!TAnswersInDoubt::ReadConfirmation(text, page, tag, pending, &attempt)) return;  // no tag of ours
   std::string number;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     if (const TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag)) number = answer->number;
     // A confirmation from a page that has gone says nothing of the page now.
-    if (!FAnswers.Confirm(page, tag, pending)) return;
+    // Nor one about an earlier attempt (a line that came twice, or late).
+    if (!FAnswers.Confirm(page, tag, pending, attempt)) return;
   }
   // The contact sees an answer the page holds pending only once it has left
   // (AnswerLeft); its bound is watched again (the page may confirm it after
@@ -1081,26 +1082,28 @@ void RAzaver::WatchUnconfirmed() {
 
 void RAzaver::AnswerLeft(const std::string& text) {
   unsigned long long page = 0, tag = 0;
-  if (!TAnswersInDoubt::ReadTag(text, page, tag)) return;
+  unsigned attempt = 0;
+  if (!TAnswersInDoubt::ReadTag(text, page, tag, &attempt)) return;
   std::string number;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     if (const TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag)) number = answer->number;
     // A page that has gone may have left its server without it: the page that follows is asked.
-    if (!FAnswers.Left(page, tag)) return;
+    if (!FAnswers.Left(page, tag, attempt)) return;
   }
   if (OnAnswerConfirmed) OnAnswerConfirmed(number);
 }
 
 void RAzaver::AnswerFailed(const std::string& text) {
   unsigned long long page = 0, tag = 0;
-  if (!TAnswersInDoubt::ReadTag(text, page, tag)) return;
+  unsigned attempt = 0;
+  if (!TAnswersInDoubt::ReadTag(text, page, tag, &attempt)) return;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     for (auto& [chat, seen] : FUnconfirmedSeen)
       if (seen.tag == tag) seen.failed = true;  // the chat is marked read at its next report
     // A refusal from a page that has gone: the page that followed is asked.
-    if (!FAnswers.Refused(page, tag)) return;
+    if (!FAnswers.Refused(page, tag, attempt)) return;
   }
   RetryAnswer(tag, {});
 }
@@ -1113,7 +1116,7 @@ void RAzaver::RetryAnswer(unsigned long long tag, const std::string& why) {
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     TAnswersInDoubt::TAnswer* found = FAnswers.Find(tag);
-    if (found == nullptr || found->confirmed) return;
+    if (found == nullptr || found->Confirmed()) return;
     TAnswersInDoubt::TAnswer& answer = *found;
     const TAutomationIntervals& intervals = AutomationIntervals();
     first = answer.retryMs == 0;
@@ -1575,11 +1578,12 @@ void RAzaver::ConsoleLineDropped(TTypeHeader kind, const std::string& value) {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     unsigned long long page = 0;
     TAnswersInDoubt::TTag tag = 0;
+    unsigned attempt = 0;
     bool pending = false;
     TSentMessagesReport report;
-    if ((kind == Th_SendConfirmed && TAnswersInDoubt::ReadConfirmation(value, page, tag, pending)) ||
-        ((kind == Th_SendLeft || kind == Th_SendFailed) && TAnswersInDoubt::ReadTag(value, page, tag))) {
-      if (FAnswers.CurrentSend(page, tag)) {
+    if ((kind == Th_SendConfirmed && TAnswersInDoubt::ReadConfirmation(value, page, tag, pending, &attempt)) ||
+        ((kind == Th_SendLeft || kind == Th_SendFailed) && TAnswersInDoubt::ReadTag(value, page, tag, &attempt))) {
+      if (FAnswers.CurrentSend(page, tag, attempt)) {
         FDropped.chats.insert(FAnswers.Find(tag)->number);
         FAnswers.Release(tag);
       }

@@ -37,6 +37,38 @@ THolds TakeMessageShowing(const TChatContent& content, long long anchor,
 
 }  // namespace
 
+TAnswersInDoubt::TState TAnswersInDoubt::Next(TState state, TDeliveryEvent event) {
+  using S = TState;
+  using E = TDeliveryEvent;
+  if (state == S::Settled) return state;
+  switch (event) {
+    case E::Send:
+      return S::Sent;
+    case E::NotSent:
+      return state == S::Sent ? S::Kept : state;
+    case E::ConfirmedPending:
+      return S::Pending;
+    case E::Confirmed:
+      return S::Confirmed;
+    case E::Refused:
+      return S::Refused;
+    case E::Left:
+      return state == S::Pending ? S::Settled : state;
+    case E::PastBound:
+    case E::HeldInChat:
+      // Nobody waits for it now; whether its page had taken it still tells
+      // whether a chat lacking it rules that copy out.
+      return Takes(state) ? S::TakenReleased : S::Released;
+    case E::Shown:
+    case E::TakenAsDelivered:
+      return S::Settled;
+    case E::Lacking:
+    case E::PageGone:
+      return S::Kept;
+  }
+  return state;
+}
+
 TAnswersInDoubt::TAnswer* TAnswersInDoubt::Find(TTag tag) {
   const auto found = FAnswers.find(tag);
   return found == FAnswers.end() ? nullptr : &found->second;
@@ -46,9 +78,9 @@ std::vector<TAnswersInDoubt::TAnswer> TAnswersInDoubt::Add(TTag tag, TAnswer ans
   FAnswers.emplace(tag, std::move(answer));
   std::vector<TAnswer> givenUp;
   auto unconfirmed = static_cast<std::size_t>(
-      std::count_if(FAnswers.begin(), FAnswers.end(), [](const auto& item) { return !item.second.confirmed; }));
+      std::count_if(FAnswers.begin(), FAnswers.end(), [](const auto& item) { return !item.second.Confirmed(); }));
   for (auto item = FAnswers.begin(); item != FAnswers.end() && unconfirmed > MaxUnconfirmedKept;) {
-    if (item->second.confirmed) {
+    if (item->second.Confirmed()) {
       ++item;
       continue;
     }
@@ -73,64 +105,73 @@ std::set<TAnswersInDoubt::TTag> TAnswersInDoubt::PageBack() {
   for (auto item = FAnswers.begin(); item != FAnswers.end();) {
     auto& [tag, answer] = *item;
     // Its second copy was confirmed: it goes again after a loss once only.
-    if (answer.confirmed && answer.againAfterLoss && !answer.Checkable()) {
+    if (answer.Confirmed() && answer.againAfterLoss && !answer.Checkable()) {
       item = FAnswers.erase(item);
       continue;
     }
     ++item;
     if (!answer.due) continue;  // its delay runs yet: it goes out then
     if (answer.sent) answer.againAfterLoss = true;
-    answer.confirmed = false;   // in doubt until a chat shows it
-    answer.pending = false;
-    answer.taken = false;
-    answer.released = false;
+    Move(answer, TDeliveryEvent::PageGone);  // in doubt until a chat shows it
     answer.retryMs = 0;
     inDoubt.insert(tag);
   }
   return inDoubt;
 }
 
+bool TAnswersInDoubt::Due(TTag tag) {
+  TAnswer* answer = Find(tag);
+  if (answer == nullptr || answer->Confirmed()) return false;
+  answer->due = true;
+  return true;
+}
+
 std::string TAnswersInDoubt::Sending(TTag tag) {
   TAnswer* answer = Find(tag);
   if (answer != nullptr) {
     answer->sent = true;
-    answer->confirmed = false;
-    answer->pending = false;
-    answer->taken = false;
-    answer->released = false;
+    Move(*answer, TDeliveryEvent::Send);
     answer->page = FPage;
     answer->copies.push_back(TAnswer::TCopy{FPage, false});
     answer->sentAt = FClock();
     ++answer->attempt;
   }
-  return std::to_string(FPage) + "." + std::to_string(tag);
+  return std::to_string(FPage) + "." + std::to_string(tag) + "." + std::to_string(answer ? answer->attempt : 0);
 }
 
-bool TAnswersInDoubt::ReadTag(const std::string& text, unsigned long long& page, TTag& tag) {
+bool TAnswersInDoubt::ReadTag(const std::string& text, unsigned long long& page, TTag& tag, unsigned* attempt) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   const char* dot = std::find(begin, end, '.');
+  unsigned long long tried = 0;
+  bool read = false;
   if (dot == end) {
     page = 0;
-    return ReadNumber(begin, end, tag);
+    read = ReadNumber(begin, end, tag);
+  } else {
+    const char* second = std::find(dot + 1, end, '.');
+    read = ReadNumber(begin, dot, page) && ReadNumber(dot + 1, second, tag) &&
+           (second == end || (ReadNumber(second + 1, end, tried) && tried != 0 && tried <= ~0U));
   }
-  return ReadNumber(begin, dot, page) && ReadNumber(dot + 1, end, tag);
+  if (attempt != nullptr) *attempt = static_cast<unsigned>(tried);
+  return read;
 }
 
 bool TAnswersInDoubt::ReadConfirmation(const std::string& text, unsigned long long& page, TTag& tag,
-                                       bool& pending) {
+                                       bool& pending, unsigned* attempt) {
   static constexpr std::string_view kPending = " pending";
   pending = text.size() > kPending.size() && text.ends_with(kPending);
-  return ReadTag(pending ? text.substr(0, text.size() - kPending.size()) : text, page, tag);
+  return ReadTag(pending ? text.substr(0, text.size() - kPending.size()) : text, page, tag, attempt);
 }
 
-bool TAnswersInDoubt::CurrentSend(unsigned long long page, TTag tag) const {
+bool TAnswersInDoubt::CurrentSend(unsigned long long page, TTag tag, unsigned attempt) const {
   const auto found = FAnswers.find(tag);
-  return found != FAnswers.end() && page == FPage && found->second.page == page;
+  return found != FAnswers.end() && page == FPage && found->second.page == page &&
+         (attempt == 0 || attempt == found->second.attempt);
 }
 
-bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag, bool pending) {
-  if (!CurrentSend(page, tag)) return false;
+bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag, bool pending, unsigned attempt) {
+  if (!CurrentSend(page, tag, attempt)) return false;
   TAnswer& answer = FAnswers.at(tag);
   // Its second copy is confirmed: no chat would ever tell more. One still
   // pending is kept until it leaves, for its contact waits for that.
@@ -138,27 +179,24 @@ bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag, bool pending) {
     FAnswers.erase(tag);
     return true;
   }
-  answer.confirmed = true;
-  answer.pending = pending;
-  answer.taken = true;
-  answer.released = false;
+  Move(answer, pending ? TDeliveryEvent::ConfirmedPending : TDeliveryEvent::Confirmed);
   answer.retryMs = 0;
-  if (!answer.copies.empty() && answer.copies.back().page == page) answer.copies.back().taken = true;
+  if (!answer.copies.empty() && answer.copies.back().page == page) {
+    answer.copies.back().taken = true;
+    answer.copies.back().held = pending;
+  }
   KeepConfirmedBound();
   return true;
 }
 
-bool TAnswersInDoubt::Refused(unsigned long long page, TTag tag) {
-  if (!CurrentSend(page, tag)) return false;
+bool TAnswersInDoubt::Refused(unsigned long long page, TTag tag, unsigned attempt) {
+  if (!CurrentSend(page, tag, attempt)) return false;
   TAnswer& answer = FAnswers.at(tag);
   const auto copy = std::find_if(answer.copies.rbegin(), answer.copies.rend(),
                                  [page](const TAnswer::TCopy& went) { return went.page == page; });
   if (copy != answer.copies.rend()) answer.copies.erase(std::next(copy).base());
   ++answer.refusals;
-  answer.confirmed = false;
-  answer.pending = false;
-  answer.taken = false;
-  answer.released = false;
+  Move(answer, TDeliveryEvent::Refused);
   return true;
 }
 
@@ -166,15 +204,14 @@ void TAnswersInDoubt::NotSent(TTag tag, bool sentBefore) {
   TAnswer* answer = Find(tag);
   if (answer == nullptr) return;
   answer->sent = sentBefore;
+  Move(*answer, TDeliveryEvent::NotSent);
   if (!answer->copies.empty()) answer->copies.pop_back();
 }
 
 void TAnswersInDoubt::Release(TTag tag) {
   TAnswer* answer = Find(tag);
   if (answer == nullptr) return;
-  answer->confirmed = true;
-  answer->pending = false;
-  answer->released = true;
+  Move(*answer, TDeliveryEvent::PastBound);
   answer->releasedAtQuestion = FQuestions;
   KeepConfirmedBound();
 }
@@ -185,7 +222,7 @@ std::vector<TAnswersInDoubt::TTag> TAnswersInDoubt::PastTheirBound(std::chrono::
   if (FLost) return tags;
   const auto now = FClock();
   for (const auto& [tag, answer] : FAnswers)
-    if (answer.sent && answer.page == FPage && !answer.released && (!answer.confirmed || answer.pending) &&
+    if (answer.sent && answer.page == FPage && !answer.Released() && (!answer.Confirmed() || answer.Pending()) &&
         now - answer.sentAt >= bound && reports > answer.reportsAtSend)
       tags.push_back(tag);
   return tags;
@@ -194,26 +231,28 @@ std::vector<TAnswersInDoubt::TTag> TAnswersInDoubt::PastTheirBound(std::chrono::
 bool TAnswersInDoubt::AnyAwaitingPage() const {
   return std::any_of(FAnswers.begin(), FAnswers.end(), [](const auto& item) {
     const TAnswer& answer = item.second;
-    return answer.sent && !answer.released && (!answer.confirmed || answer.pending);
+    return answer.sent && !answer.Released() && (!answer.Confirmed() || answer.Pending());
   });
 }
 
-bool TAnswersInDoubt::Left(unsigned long long page, TTag tag) {
-  if (!CurrentSend(page, tag)) return false;
-  const TAnswer& answer = FAnswers.at(tag);
-  if (!answer.confirmed || !answer.pending) return false;
+bool TAnswersInDoubt::Left(unsigned long long page, TTag tag, unsigned attempt) {
+  if (!CurrentSend(page, tag, attempt)) return false;
+  TAnswer& answer = FAnswers.at(tag);
+  Move(answer, TDeliveryEvent::Left);
+  if (answer.state != TState::Settled) return false;
   FAnswers.erase(tag);
   return true;
 }
 
 void TAnswersInDoubt::KeepConfirmedBound() {
   auto confirmed = static_cast<std::size_t>(
-      std::count_if(FAnswers.begin(), FAnswers.end(), [](const auto& item) { return item.second.confirmed; }));
+      std::count_if(FAnswers.begin(), FAnswers.end(), [](const auto& item) { return item.second.Confirmed(); }));
   for (auto item = FAnswers.begin(); item != FAnswers.end() && confirmed > MaxConfirmedKept;) {
-    if (!item->second.confirmed) {
+    if (!item->second.Confirmed()) {
       ++item;
       continue;
     }
+    Move(item->second, TDeliveryEvent::TakenAsDelivered);
     item = FAnswers.erase(item);
     --confirmed;
   }
@@ -221,14 +260,14 @@ void TAnswersInDoubt::KeepConfirmedBound() {
 
 int TAnswersInDoubt::Unconfirmed(const std::string& number) const {
   return static_cast<int>(std::count_if(FAnswers.begin(), FAnswers.end(), [&](const auto& item) {
-    return item.second.number == number && !item.second.confirmed;
+    return item.second.number == number && !item.second.Confirmed();
   }));
 }
 
 int TAnswersInDoubt::NotLeft(const std::string& number) const {
   return static_cast<int>(std::count_if(FAnswers.begin(), FAnswers.end(), [&](const auto& item) {
     const TAnswer& answer = item.second;
-    return answer.number == number && (!answer.confirmed || answer.pending) && !answer.GivenUp();
+    return answer.number == number && (!answer.Confirmed() || answer.Pending()) && !answer.GivenUp();
   }));
 }
 
@@ -236,7 +275,7 @@ std::set<TAnswersInDoubt::TTag> TAnswersInDoubt::Settleable(const std::string& n
   std::set<TTag> tags;
   if (FLost) return tags;
   for (const auto& [tag, answer] : FAnswers)
-    if (answer.number == number && answer.sent && answer.confirmed && answer.Checkable()) tags.insert(tag);
+    if (answer.number == number && answer.sent && answer.Confirmed() && answer.Checkable()) tags.insert(tag);
   return tags;
 }
 
@@ -255,6 +294,7 @@ int TAnswersInDoubt::SettleReport(const TSentMessagesReport& report, unsigned lo
     }
     const THolds holds = TakeMessageShowing(*answer.content, anchor->second, messages, taken);
     if (holds == THolds::Sent) {
+      Move(answer, TDeliveryEvent::Shown);
       item = FAnswers.erase(item);
       ++delivered;
       continue;
@@ -283,8 +323,7 @@ std::vector<TAnswersInDoubt::TTag> TAnswersInDoubt::AfterReport(const TSentMessa
     if (answer->TellGivenUp()) givenUp.push_back(answer->number);
     // What may still show waits for it; what cannot goes again.
     if (!answer->copies.empty()) continue;
-    answer->confirmed = false;
-    answer->released = false;
+    Move(*answer, TDeliveryEvent::Lacking);
     again.push_back(tag);
   }
   return again;
@@ -292,7 +331,7 @@ std::vector<TAnswersInDoubt::TTag> TAnswersInDoubt::AfterReport(const TSentMessa
 
 bool TAnswersInDoubt::GoesNow(TTag tag, bool pageThere) {
   TAnswer* answer = Find(tag);
-  if (answer == nullptr || answer->confirmed) return false;
+  if (answer == nullptr || answer->Confirmed()) return false;
   // Never a third copy: it stays kept, and its chat tells later.
   if (!MayGoAgain(*answer)) {
     Release(tag);
@@ -303,23 +342,22 @@ bool TAnswersInDoubt::GoesNow(TTag tag, bool pageThere) {
 
 void TAnswersInDoubt::HeldInChat(TAnswer& answer, unsigned long long page) {
   // The current page's own send waits for its leave, as the page tells.
-  if (answer.page == page && answer.taken) return;
+  if (answer.page == page && answer.Taken()) return;
   // A copy an earlier page made, or this one never confirmed: the web
   // client keeps it and sends it when it can; no copy goes again for it,
   // and a later report tells when it has gone.
-  answer.confirmed = true;
-  answer.pending = false;
-  answer.released = true;
+  Move(answer, TDeliveryEvent::HeldInChat);
   answer.releasedAtQuestion = FQuestions;
 }
 
 void TAnswersInDoubt::StrikeAbsentCopies(TAnswer& answer, unsigned long long page, unsigned long long question) {
-  // Its own page never made a copy it left unanswered past its bound
-  // when the chat, asked after that, holds none, not even pending.
-  const bool madeNone = answer.released && !answer.taken && question > answer.releasedAtQuestion;
+  // Its own page never made a copy it left unanswered past its bound, or
+  // its web client gave up one it held pending past the bound, when the
+  // chat, asked after that, holds none, not even pending.
+  const bool madeNone = answer.Released() && question > answer.releasedAtQuestion;
   const auto before = answer.copies.size();
   std::erase_if(answer.copies, [&](const TAnswer::TCopy& went) {
-    return went.page < page || (madeNone && went.page == page && !went.taken);
+    return went.page < page || (madeNone && went.page == page && (!went.taken || went.held));
   });
   if (madeNone && answer.copies.size() < before) ++answer.refusals;
 }

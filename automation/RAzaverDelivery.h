@@ -12,9 +12,10 @@
 // meanwhile.
 //
 // Pages are counted: each loss begins a new page generation, and a send
-// carries the generation of the page it went to. A confirmation or a refusal
-// from a page older than the current one, or than the one the answer went to
-// last, says nothing about the answer.
+// carries the generation of the page it went to and its attempt. A
+// confirmation or a refusal from a page older than the current one, or than
+// the one the answer went to last, or about an earlier attempt (a line that
+// came twice, or late), says nothing about the answer.
 //
 // A later report of the contact's chat settles what it shows as a check
 // does, whichever page took it (the server had those messages then), also
@@ -45,8 +46,9 @@
 // may show until the page refuses it, or a chat's report taken on a later
 // page shows that it is not there (a page that has gone sends nothing more),
 // or one taken on its own page, asked after the copy passed its bound
-// neither confirmed nor refused, does not hold it even pending (the page
-// never made it). A copy the current page neither confirmed nor refused, or
+// neither confirmed nor refused, or held pending, does not hold it even
+// pending (the page never made it, or its web client gave it up and the
+// line saying so was lost). A copy the current page neither confirmed nor refused, or
 // holds pending, for longer than its bound no longer holds its contact's
 // conversation (Release): its chat is asked about it then.
 //
@@ -127,6 +129,44 @@ class TAnswersInDoubt {
     unsigned long long page;                   // the generation that went
   };
 
+  // Where one answer's delivery stands: the machine described above, one
+  // state per answer (its copies on earlier pages are kept beside it).
+  enum class TState : unsigned char {
+    Kept,           // no page holds it: not gone yet, or to go again (after a loss, or its chat lacks every copy)
+    Sent,           // a copy went to the current page, neither confirmed nor refused yet
+    Refused,        // the page refused its copy: it goes again after a wait
+    Pending,        // the page took it and holds it (ack 0): its contact waits for it to leave, up to its bound
+    Confirmed,      // the page took it (ack 1 or more): in doubt until a chat shows it
+    Released,       // no page took it past its bound, or a chat holds it at ack 0: nobody waits, a chat tells
+    TakenReleased,  // ... the same, after its page had taken it
+    Settled,        // a chat shows it, it left its page, or it is taken as delivered: forgotten
+  };
+  // What happens to an answer, each from a page event forwarded by the component.
+  enum class TDeliveryEvent : unsigned char {
+    Send,              // a copy goes to the current page
+    NotSent,           // ... and never reached it
+    ConfirmedPending,  // the current page took the copy and holds it (ack 0)
+    Confirmed,         // the current page took it (ack 1 or more)
+    Refused,           // the current page refused it (failed, false, ack -1 at once or after 0)
+    Left,              // the current page reports that the copy it held has left
+    PastBound,         // its copy went unanswered, or held, past its bound (or its line was lost)
+    HeldInChat,        // a chat's report holds a copy at ack 0 that its page is not watching
+    Shown,             // a chat's report holds a copy at ack 1 or more
+    Lacking,           // a chat's report holds none, and no copy may show any more
+    PageGone,          // the page went: every copy not shown is in doubt
+    TakenAsDelivered,  // past the bound of the confirmed answers kept
+  };
+  // The one rule of the machine: the state that `event` leads to from `state`.
+  static TState Next(TState state, TDeliveryEvent event);
+  // A page took the answer, or nobody waits for one to take it.
+  static bool Confirms(TState state) {
+    return state == TState::Pending || state == TState::Confirmed || state == TState::Released ||
+           state == TState::TakenReleased;
+  }
+  static bool Takes(TState state) {
+    return state == TState::Pending || state == TState::Confirmed || state == TState::TakenReleased;
+  }
+
   explicit TAnswersInDoubt(TClock clock = {})
       : FClock(clock ? std::move(clock) : TClock(&std::chrono::steady_clock::now)) {}
 
@@ -140,8 +180,7 @@ class TAnswersInDoubt {
     std::string anchor;                   // the contact's last message reported before the answer was given
     bool due = false;                     // its delay is over: it went to a page, or waits for one
     bool sent = false;                    // it went to a page
-    bool confirmed = false;               // the page it went to last confirmed it
-    bool pending = false;                 // ... holding it pending: it has not left that page yet
+    TState state = TState::Kept;          // where its delivery stands (Next moves it)
     unsigned long long page = 0;          // the generation of the page it went to last
     int retryMs = 0;                      // the wait before its next try after a refusal; 0: none refused
     unsigned attempt = 0;                 // the times it went to a page
@@ -152,19 +191,27 @@ class TAnswersInDoubt {
     struct TCopy {
       unsigned long long page = 0;
       bool taken = false;
+      bool held = false;  // ... holding it pending (ack 0) when it said so last
     };
     std::vector<TCopy> copies;
     unsigned refusals = 0;  // its sends refused, or never made by their page
     unsigned long long releasedAtQuestion = 0;  // the chats' questions asked when it was released
     bool givenUpTold = false;                   // the log has said it is given up
-    bool taken = false;     // the page its last copy went to confirmed it (pending or not)
-    bool released = false;  // past its bound unconfirmed or pending: its contact no longer waits for it
     std::chrono::steady_clock::time_point sentAt;  // when its last copy went, on the component's clock
     unsigned long long reportsAtSend = 0;           // the pages' reports counted then
     // Whether a report of its chat can show it.
     bool Checkable() const { return content.has_value() && !anchor.empty(); }
+    // It goes to no page on its own any more: a page took it, or nobody
+    // waits for a page to take it (released); a chat tells the rest.
+    bool Confirmed() const { return Confirms(state); }
+    // A page took it and holds it: it has not left that page yet.
+    bool Pending() const { return state == TState::Pending; }
+    // The page its last copy went to took it (pending or not).
+    bool Taken() const { return Takes(state); }
+    // Its contact no longer waits for it; it stays kept until a chat tells.
+    bool Released() const { return state == TState::Released || state == TState::TakenReleased; }
     // Refused (or never made) so often that its contact no longer waits for it.
-    bool GivenUp() const { return refusals >= MaxRefusals && !taken; }
+    bool GivenUp() const { return refusals >= MaxRefusals && !Taken(); }
     // Given up and not told yet: true once.
     bool TellGivenUp() { return GivenUp() && !std::exchange(givenUpTold, true); }
   };
@@ -192,31 +239,38 @@ class TAnswersInDoubt {
   // that went out or were due are in doubt again and answered, in call order.
   std::set<TTag> PageBack();
 
+  // The answer's delay is over (or its retry's wait): false when it goes
+  // nowhere any more (settled, or out of hand until a chat tells).
+  bool Due(TTag tag);
   // The answer goes to the current page: answers the tag the page is to
-  // confirm it with.
+  // confirm it with ("<page>.<tag>.<attempt>").
   std::string Sending(TTag tag);
-  // The page's confirmation, refusal or leave `text` ("<page>.<tag>", or a
-  // bare tag of an older program): false when it is none of ours.
-  static bool ReadTag(const std::string& text, unsigned long long& page, TTag& tag);
+  // The page's confirmation, refusal or leave `text` ("<page>.<tag>.<attempt>",
+  // or "<page>.<tag>" or a bare tag of an older program, of any attempt:
+  // `attempt` 0): false when it is none of ours.
+  static bool ReadTag(const std::string& text, unsigned long long& page, TTag& tag, unsigned* attempt = nullptr);
   // The page's confirmation `text`: a tag as ReadTag reads it, followed by
   // " pending" when the page holds the message pending (`pending`).
-  static bool ReadConfirmation(const std::string& text, unsigned long long& page, TTag& tag, bool& pending);
+  static bool ReadConfirmation(const std::string& text, unsigned long long& page, TTag& tag, bool& pending,
+                               unsigned* attempt = nullptr);
   // The page `page` confirmed the answer `tag` (still `pending` in it, or
   // gone): true when that is the answer's current send (its page the
-  // current one and the one it went to). An answer no chat can show that
-  // went again after a loss is settled then, or once it has left.
-  bool Confirm(unsigned long long page, TTag tag, bool pending = false);
+  // current one and the one it went to, and its `attempt` the last one, or
+  // 0). An answer no chat can show that went again after a loss is settled
+  // then, or once it has left.
+  bool Confirm(unsigned long long page, TTag tag, bool pending = false, unsigned attempt = 0);
   // The page `page` reports that the answer `tag`, which it confirmed
   // pending, has left it: true when that is the answer's current send. The
   // answer is settled and forgotten.
-  bool Left(unsigned long long page, TTag tag);
-  // Whether a refusal from `page` is about the answer's current send.
-  bool CurrentSend(unsigned long long page, TTag tag) const;
+  bool Left(unsigned long long page, TTag tag, unsigned attempt = 0);
+  // Whether a line from `page` about `attempt` (0: any) is about the
+  // answer's current send.
+  bool CurrentSend(unsigned long long page, TTag tag, unsigned attempt = 0) const;
   // The page `page` refused the answer's current send (it failed, answered
   // false, or the web client gave the message up, at once or after holding
   // it pending): that copy never shows, and the answer is unconfirmed
   // again. False when it is not the current send.
-  bool Refused(unsigned long long page, TTag tag);
+  bool Refused(unsigned long long page, TTag tag, unsigned attempt = 0);
   // The send just made never reached the page: its copy is taken back.
   void NotSent(TTag tag, bool sentBefore);
   // Whether another copy of it may go: fewer than MaxCopies may yet show.
@@ -272,6 +326,8 @@ class TAnswersInDoubt {
                                 unsigned long long question, int& delivered, std::vector<std::string>& givenUp);
 
  private:
+  // The answer moves by the machine's rule (Next).
+  static void Move(TAnswer& answer, TDeliveryEvent event) { answer.state = Next(answer.state, event); }
   // Past the bound, the oldest confirmed answers are taken as delivered.
   void KeepConfirmedBound();
   // A chat's report on `page` holds a copy of `answer` at ack 0.

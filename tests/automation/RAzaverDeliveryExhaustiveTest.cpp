@@ -7,15 +7,21 @@
 //     more: they reach the contact or may yet), and one unless a chat could
 //     not show the first (a check after a loss ended without its report);
 //   - from every state, once the page behaves, every answer ends in the chat
-//     (ack 1 or more), nothing is kept for the contact, and his conversation
-//     waits for nothing (the count the conversation manager asks);
-//   - a page that refuses every send for an hour holds no contact's place,
-//     and the operator is told once per answer given up.
+//     (ack 1 or more), nothing is kept for the contact, and his place is
+//     freed: the conversation manager itself (TBotManager, wired to the
+//     delivery as the program wires it) closes his conversation;
+//   - a page that refuses every send for an hour holds no contact's place
+//     (the conversation manager frees it within the hour), and the
+//     operator is told once per answer given up.
 // The glue is the component's own: what RAzaver does with each page event
-// is a single call of the delivery class here too (Sending, Confirm, Left,
-// Refused, PageLost, PageBack, SettleReport, AfterReport, GoesNow,
-// PastTheirBound, Release). States already judged at the same remaining
-// depth are not walked again.
+// is a single call of the delivery class here too (Due, Sending, Confirm,
+// Left, Refused, PageLost, PageBack, SettleReport, AfterReport, GoesNow,
+// PastTheirBound, Release), and what it tells the manager (an answer left,
+// the page back, a report of unread chats delivered) it tells here. The
+// manager runs while the place is judged: from the state reached, the
+// contact's conversation is open, and each step of time ends its interval.
+// States already judged at the same remaining depth are not walked again.
+// TMX_DELIVERY_DEPTH=<n> walks to another depth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +37,9 @@
 #include <vector>
 
 #include "AutomationFakes.h"
+#include "app/BotManager.h"
+#include "automation/LogAtendimentos.h"
+#include "automation/RAzaverClasses.h"
 #include "automation/RAzaverDelivery.h"
 
 namespace tmx::test {
@@ -41,6 +50,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kAnswers = 2;
 constexpr long long kStepMs = 31000;  // past the bound of a send, of a check and of every retry's wait
+// The conversation's interval: a step of time ends it.
+constexpr int kInactivityMs = static_cast<int>(kStepMs);
 const std::string kChat = "5581900000001@c.us";
 const std::string kAnchor = "false_c_1";
 
@@ -54,10 +65,12 @@ enum class E {
   Ack1Twice,     // ... its confirmation line comes twice
   Pending,       // ... held at ack 0, confirmed pending
   Refused,       // ... refused (the call fails or answers false, or ack -1 at once)
+  RefusedTwice,  // ... refused, and its refusal line comes again late (at a Late event)
   Silent,        // ... never made, and no line
   InChatNoLine,  // ... in the chat at ack 1, its line lost
   Leave,         // the oldest message held leaves (ack 1; the page that watches it says so)
   LeaveFail,     // the oldest message held is given up (ack -1; the page that watches it says so)
+  LeaveFailLost, // ... given up, and the line saying so is lost
   LossKeep,      // the page goes (crash, reload, new session); the next web client keeps what it held
   LossDrop,      // the page goes; the next web client drops what it held
   CheckTells,    // the check after a loss gets the chat's report
@@ -70,13 +83,14 @@ enum class E {
   HourRefusing,  // an hour passes in which the page refuses every send
 };
 constexpr E kEvents[] = {E::Give,   E::Ack1,     E::Ack1Late,   E::Ack1Twice,   E::Pending,  E::Refused,
-                         E::Silent, E::InChatNoLine, E::Leave,  E::LeaveFail,   E::LossKeep, E::LossDrop,
+                         E::RefusedTwice, E::Silent, E::InChatNoLine, E::Leave, E::LeaveFail, E::LeaveFailLost,
+                         E::LossKeep, E::LossDrop,
                          E::CheckTells, E::CheckSilent, E::Ask, E::Answer,      E::CannotTell, E::Late,
                          E::Time,   E::HourRefusing};
 const char* Name(E event) {
   static const char* const kNames[] = {"Give",     "Ack1",       "Ack1Late",    "Ack1Twice", "Pending",
-                                       "Refused",  "Silent",     "InChatNoLine", "Leave",    "LeaveFail",
-                                       "LossKeep", "LossDrop",   "CheckTells",  "CheckSilent", "Ask",
+                                       "Refused",  "RefusedTwice", "Silent",   "InChatNoLine", "Leave",
+                                       "LeaveFail", "LeaveFailLost", "LossKeep", "LossDrop",   "CheckTells",  "CheckSilent", "Ask",
                                        "Answer",   "CannotTell", "Late",        "Time",      "HourRefusing"};
   return kNames[static_cast<int>(event)];
 }
@@ -102,7 +116,7 @@ struct TWorld {
   std::vector<TOurs> chat;              // our messages after the contact's, in the chat's order
   std::vector<std::string> inbox;       // sends the current page was given and has not taken
   std::vector<THeldCopy> held;          // messages its web client holds at ack 0
-  std::vector<std::string> lateLines;   // confirmations written and held back
+  std::vector<std::string> lateLines;   // confirmations written and held back (a refusal: "!" and its tag)
   std::vector<unsigned long long> questions;  // questions about the chat the current page was asked
   unsigned long long lastQuestion = 0;
   bool checking = false;                // a check after a loss runs
@@ -112,12 +126,55 @@ struct TWorld {
   unsigned long long reports = 0;       // the page's reports
   bool blind = false;                   // a check ended without the chat's report
   int toldGivenUp = 0;                  // the log's lines of answers given up
+  unsigned long long unreadAsked = 0;   // the report of unread chats the manager asked, not delivered yet
+  unsigned long long unreadAsks = 0;    // the reports of unread chats asked so far
+  bool placeHeldAfterHour = false;      // the manager still held the contact's place after an hour refusing
   std::vector<std::string> trail;       // the events that made this state
 };
 
 class TDelivery {
  public:
   explicit TDelivery(TPutBack putBack) : putBack_(putBack) {}
+
+  // The conversation manager wired to the world's delivery as TBotDialogo
+  // wires it to the component (IniciarGestor and the component's events),
+  // with the contact's conversation open: he has written.
+  class TPlaces {
+   public:
+    TPlaces(TDelivery& delivery, TWorld& w) : delivery_(delivery) {
+      w.unreadAsked = 0;
+      manager_.FSimultaneos = 1;
+      manager_.FTempoInatividade = kInactivityMs;
+      manager_.FEsperaRelato = kInactivityMs;
+      manager_.OnRespostasACaminho = [&w](const std::string& id) { return w.answers.NotLeft(id); };
+      // RAzaver::PageAway: the page went, or the next one's web client is not ready (its check runs).
+      manager_.OnPaginaAusente = [&w] { return w.answers.Away() || w.checking; };
+      manager_.OnRelatosDaPagina = [&w] { return w.reports; };
+      // RAzaver::AskUnreadReport: the page reports at its next monitor round.
+      manager_.OnPedirRelato = [&w]() -> unsigned long long {
+        if (w.answers.Away()) return 0;
+        w.unreadAsked = ++w.unreadAsks;
+        return w.unreadAsked;
+      };
+      TMessagesClass message;
+      message.FId = kAnchor;
+      message.FBody = "1";
+      message.FT = 1;
+      message.FSender = std::make_unique<TSenderClass>();
+      message.FSender->FId = kChat;
+      manager_.ProcessarResposta(message);
+      delivery_.manager_ = &manager_;
+    }
+    ~TPlaces() { delivery_.manager_ = nullptr; }
+    TPlaces(const TPlaces&) = delete;
+    TPlaces& operator=(const TPlaces&) = delete;
+    // The contact's place is held: his conversation is still in the manager's list.
+    bool Held() const { return manager_.BuscarConversa(kChat) != nullptr; }
+
+   private:
+    TDelivery& delivery_;
+    TBotManager manager_{nullptr};
+  };
 
   void Step(TWorld& w, E event) {
     if (trace_) {
@@ -143,16 +200,18 @@ class TDelivery {
       case E::Ack1Twice:
       case E::Pending:
       case E::Refused:
+      case E::RefusedTwice:
       case E::Silent:
       case E::InChatNoLine:
         Take(w, event);
         break;
       case E::Leave:
-      case E::LeaveFail: {
+      case E::LeaveFail:
+      case E::LeaveFailLost: {
         const THeldCopy held = w.held.front();
         w.held.erase(w.held.begin());
         w.chat[held.at].ack = event == E::Leave ? 1 : -1;
-        if (!held.watched) break;
+        if (!held.watched || event == E::LeaveFailLost) break;
         if (event == E::Leave) {
           Left(w, held.tag);
         } else {
@@ -187,17 +246,26 @@ class TDelivery {
         break;
       }
       case E::Late:
-        for (const std::string& line : std::exchange(w.lateLines, {})) Confirmed(w, line, false);
+        for (const std::string& line : std::exchange(w.lateLines, {})) {
+          if (line.starts_with("!")) {
+            Failed(w, line.substr(1));
+          } else {
+            Confirmed(w, line, false);
+          }
+        }
         break;
       case E::Time:
         Time(w);
         break;
-      case E::HourRefusing:
+      case E::HourRefusing: {
+        const TPlaces places(*this, w);
         for (long long passed = 0; passed < 3600000; passed += kStepMs) {
           while (!w.inbox.empty()) Take(w, E::Refused);
           Time(w);
         }
+        w.placeHeldAfterHour = places.Held();
         break;
+      }
     }
   }
 
@@ -211,11 +279,13 @@ class TDelivery {
       case E::Ack1Twice:
       case E::Pending:
       case E::Refused:
+      case E::RefusedTwice:
       case E::Silent:
       case E::InChatNoLine:
         return !w.inbox.empty();
       case E::Leave:
       case E::LeaveFail:
+      case E::LeaveFailLost:
         return !w.held.empty();
       case E::LossDrop:
         return !w.held.empty();
@@ -258,9 +328,7 @@ class TDelivery {
  private:
   // RAzaver::RunAnswer.
   void RunAnswer(TWorld& w, TTag tag) {
-    TAnswersInDoubt::TAnswer* answer = w.answers.Find(tag);
-    if (answer == nullptr || answer->confirmed) return;
-    answer->due = true;
+    if (!w.answers.Due(tag)) return;
     if (w.checking) {
       w.heldByCheck.insert(tag);
       return;
@@ -300,6 +368,10 @@ class TDelivery {
       case E::Refused:
         Failed(w, sendTag);
         break;
+      case E::RefusedTwice:
+        Failed(w, sendTag);
+        w.lateLines.push_back("!" + sendTag);
+        break;
       case E::InChatNoLine:
         w.chat.push_back({answer, 1});
         break;
@@ -309,29 +381,37 @@ class TDelivery {
   }
 
   // RAzaver::AnswerConfirmed.
-  static void Confirmed(TWorld& w, const std::string& line, bool pending) {
+  void Confirmed(TWorld& w, const std::string& line, bool pending) {
     ++w.reports;
     unsigned long long page = 0;
     TTag tag = 0;
+    unsigned attempt = 0;
     bool isPending = false;
-    if (TAnswersInDoubt::ReadConfirmation(line + (pending ? " pending" : ""), page, tag, isPending))
-      w.answers.Confirm(page, tag, isPending);
+    if (TAnswersInDoubt::ReadConfirmation(line + (pending ? " pending" : ""), page, tag, isPending, &attempt) &&
+        w.answers.Confirm(page, tag, isPending, attempt) && !isPending)
+      AnswerConfirmed();
   }
   // RAzaver::AnswerLeft.
-  static void Left(TWorld& w, const std::string& line) {
+  void Left(TWorld& w, const std::string& line) {
     ++w.reports;
     unsigned long long page = 0;
     TTag tag = 0;
-    if (TAnswersInDoubt::ReadTag(line, page, tag)) w.answers.Left(page, tag);
+    unsigned attempt = 0;
+    if (TAnswersInDoubt::ReadTag(line, page, tag, &attempt) && w.answers.Left(page, tag, attempt)) AnswerConfirmed();
+  }
+  // RAzaver's OnAnswerConfirmed: the contact's silence counts from now.
+  void AnswerConfirmed() {
+    if (manager_ != nullptr) manager_->RespostaConfirmada(kChat);
   }
   // RAzaver::AnswerFailed and RetryAnswer.
   void Failed(TWorld& w, const std::string& line) {
     ++w.reports;
     unsigned long long page = 0;
     TTag tag = 0;
-    if (!TAnswersInDoubt::ReadTag(line, page, tag) || !w.answers.Refused(page, tag)) return;
+    unsigned attempt = 0;
+    if (!TAnswersInDoubt::ReadTag(line, page, tag, &attempt) || !w.answers.Refused(page, tag, attempt)) return;
     TAnswersInDoubt::TAnswer* answer = w.answers.Find(tag);
-    if (answer == nullptr || answer->confirmed) return;
+    if (answer == nullptr || answer->Confirmed()) return;
     w.retries[tag] = answer->attempt;
     if (answer->TellGivenUp()) TellGivenUp(w, answer->number);
   }
@@ -381,6 +461,7 @@ class TDelivery {
     due.insert(w.heldByCheck.begin(), w.heldByCheck.end());
     w.heldByCheck.clear();
     for (const TTag tag : due) RunAnswer(w, tag);
+    if (manager_ != nullptr) manager_->PaginaDeVolta();  // RAzaver's OnPageBack
   }
 
   // RAzaver::AskChatsToSettle / AskAboutUnconfirmed: the question carries its number.
@@ -411,6 +492,17 @@ class TDelivery {
         ask = true;
     }
     if (ask) Ask(w);
+    EndIntervals(w);
+  }
+
+  // The page's monitor round delivers the report of unread chats asked
+  // (RAzaver's OnUnreadReported), and the conversation's interval, started
+  // a step ago at most, ends (its timer's expiry).
+  void EndIntervals(TWorld& w) {
+    if (manager_ == nullptr) return;
+    if (w.unreadAsked != 0 && !w.answers.Away()) manager_->RelatoEntregue(std::exchange(w.unreadAsked, 0));
+    TBotConversa* conversation = manager_->BuscarConversa(kChat);
+    if (conversation != nullptr && conversation->TimerAtivo()) conversation->IntervaloEsgotado();
   }
 
   // The chat's report as the program's question script gives it: our
@@ -435,6 +527,7 @@ class TDelivery {
   }
 
   TPutBack putBack_;
+  TBotManager* manager_ = nullptr;  // while a place is judged
 
  public:
   bool trace_ = false;
@@ -480,17 +573,15 @@ std::string Signature(const TWorld& w) {
     add(answer != nullptr && answer->attempt == attempt);
   }
   add(w.toldGivenUp);
+  add(w.placeHeldAfterHour);
   s += "|a";
   for (const auto& [tag, a] : w.answers.Answers()) {
     add(static_cast<long long>(tag));
     add(a.due);
     add(a.sent);
-    add(a.confirmed);
-    add(a.pending);
+    add(static_cast<long long>(a.state));
     add(static_cast<long long>(page - a.page));
     add(a.againAfterLoss);
-    add(a.taken);
-    add(a.released);
     add(a.refusals);
     add(a.givenUpTold);
     add(std::min<long long>(static_cast<long long>(w.lastQuestion - a.releasedAtQuestion), 2));
@@ -500,6 +591,7 @@ std::string Signature(const TWorld& w) {
     for (const auto& copy : a.copies) {
       add(static_cast<long long>(page - copy.page));
       add(copy.taken);
+      add(copy.held);
     }
     s += "]";
   }
@@ -540,6 +632,7 @@ bool HoldsInEveryState(const TWorld& w, std::string& why) {
 
 // What holds once the page behaves from this state on.
 bool EndsWell(TDelivery& delivery, TWorld w, std::string& why) {
+  const TDelivery::TPlaces places(delivery, w);
   delivery.Settle(w);
   if (!HoldsInEveryState(w, why)) return false;
   for (int answer = 1; answer <= w.given; ++answer)
@@ -547,8 +640,8 @@ bool EndsWell(TDelivery& delivery, TWorld w, std::string& why) {
       why = "R" + std::to_string(answer) + " never reached its chat";
       return false;
     }
-  if (w.answers.NotLeft(kChat) != 0) {
-    why = "the contact's conversation still waits";
+  if (places.Held()) {
+    why = "the conversation manager still holds the contact's place";
     return false;
   }
   if (!w.answers.Answers().empty()) {
@@ -561,16 +654,21 @@ bool EndsWell(TDelivery& delivery, TWorld w, std::string& why) {
 struct TExplore {
   TDelivery delivery;
   int depth;
-  std::unordered_set<std::size_t> seen;  // the states judged, by their signature's hash and depth left
+  std::unordered_set<std::size_t> seen;  // the states walked, by their signature's hash and depth left
+  std::unordered_set<std::size_t> judged;  // the states judged, by their signature's hash (at any depth)
   unsigned long long states = 0, sequences = 0;
   std::string failure;
 
   bool Walk(const TWorld& w, int left) {
     ++sequences;
-    if (!seen.insert(std::hash<std::string>()(Signature(w) + "#" + std::to_string(left))).second) return true;
+    const std::string signature = Signature(w);
+    if (!seen.insert(std::hash<std::string>()(signature + "#" + std::to_string(left))).second) return true;
     ++states;
     std::string why;
-    if (!HoldsInEveryState(w, why) || !EndsWell(delivery, w, why)) {
+    // A state met again with more events left is judged once (what ends
+    // well from it does not depend on the depth left).
+    const bool judge = judged.insert(std::hash<std::string>()(signature)).second;
+    if (judge && (!HoldsInEveryState(w, why) || !EndsWell(delivery, w, why))) {
       failure = "after [" + Trail(w) + "]: " + why;
       if (std::getenv("TMX_DELIVERY_TRACE") != nullptr) {
         delivery.trace_ = true;
@@ -585,7 +683,7 @@ struct TExplore {
       TWorld next = w;
       next.trail.push_back(Name(event));
       delivery.Step(next, event);
-      if (event == E::HourRefusing && next.answers.NotLeft(kChat) != 0) {
+      if (event == E::HourRefusing && next.placeHeldAfterHour) {
         failure = "after [" + Trail(next) + "]: the contact waits for a page that refused every send for an hour";
         return false;
       }
@@ -596,7 +694,9 @@ struct TExplore {
 };
 
 std::string Explore(int depth, TPutBack putBack, unsigned long long* states = nullptr) {
-  TExplore explore{TDelivery(putBack), depth, {}, 0, 0, {}};
+  App();  // the manager's timers
+  SetLogAtendimentosDestino([](const std::string&) {});
+  TExplore explore{TDelivery(putBack), depth, {}, {}, 0, 0, {}};
   TWorld start;
   explore.Walk(start, depth);
   if (states != nullptr) *states = explore.states;

@@ -9,8 +9,11 @@
 // each acknowledgement (1, 2, 3, 0 then 1, 0 then -1, -1) or whose call
 // answers false; a page may also write nothing. A chat's report is built
 // from the model's chat as the script's question builds it (only our
-// messages the server has, after the contact's message asked about). The
-// component's clock is the test's; nothing waits on the machine's speed.
+// messages the server has, after the contact's message asked about). A
+// line the page writes may be lost, doubled or late; a loss may be recorded
+// only after the next page wrote its lines; five contacts write, and time
+// goes in steps of milliseconds to hours. The component's clock is the
+// test's; nothing waits on the machine's speed.
 //
 // TMX_DELIVERY_SEED=<n> replays one generated sequence; each failure names
 // its sequence and seed. TMX_DELIVERY_SEEDS=<count> runs that many from it.
@@ -61,6 +64,15 @@ enum class TAnswering {
   Later,  // at the next Late event, while the page is still there
 };
 
+// What becomes of a console line the page writes (a confirmation, a
+// refusal, a leave, a chat's report) on its way to the program.
+enum class TLineFault {
+  None,
+  Lost,     // it never comes
+  Doubled,  // it comes twice
+  Late,     // it comes at the next Late event
+};
+
 struct TEvent {
   enum Kind {
     Write,     // a contact writes (reported when the page reports)
@@ -80,6 +92,8 @@ struct TEvent {
   bool pendingReach = false;  // Loss: the messages held pending had left just before
   bool pendingKept = false;   // Loss: else the next page's web client keeps them pending (else drops them)
   bool silentNext = false;    // Loss: the new page is silent
+  bool recordedLate = false;  // Loss: the new page acts and writes its lines before the loss is recorded
+  TLineFault lineFault = TLineFault::None;  // Act, Leave: what becomes of the lines the page writes
   long long ms = 0;           // Time
 
   explicit TEvent(Kind what) : kind(what) {}
@@ -115,6 +129,21 @@ TEvent ELossKeepingPending() { return ELoss(TAnswersInDoubt::TLossKind::Reload, 
 TEvent ELate() { return TEvent(TEvent::Late); }
 TEvent EStubborn() { return TEvent(TEvent::Stubborn); }
 TEvent ELeave() { return TEvent(TEvent::Leave); }
+TEvent ELossRecordedLate() {
+  TEvent event = ELoss();
+  event.recordedLate = true;
+  return event;
+}
+TEvent ELeaveLines(TLineFault fault) {
+  TEvent event = ELeave();
+  event.lineFault = fault;
+  return event;
+}
+TEvent EActLines(TFate fate, TLineFault fault) {
+  TEvent event = EAct(fate);
+  event.lineFault = fault;
+  return event;
+}
 
 struct TChatMessage {
   std::string id;
@@ -291,6 +320,23 @@ class DeliveryModelTest : public ::testing::Test {
     console_->ConsoleMessage(line);
     Pump();
   }
+  // A line the page writes, on its way to the program through `fault`.
+  void Deliver(const std::string& line, TLineFault fault) {
+    switch (fault) {
+      case TLineFault::None:
+        Line(line);
+        break;
+      case TLineFault::Lost:
+        break;
+      case TLineFault::Doubled:
+        Line(line);
+        Line(line);
+        break;
+      case TLineFault::Late:
+        late_.push_back(line);
+        break;
+    }
+  }
 
   // Lets the component's queued steps and short timers run.
   void Pump() {
@@ -438,7 +484,7 @@ class DeliveryModelTest : public ::testing::Test {
           continue;
         }
         if (fate == TFate::SilentInChat || fate == TFate::SilentLost) continue;
-        for (const std::string& line : lines.now) Line(WithTag(line, run.sendTag));
+        for (const std::string& line : lines.now) Deliver(WithTag(line, run.sendTag), event.lineFault);
         continue;
       }
       if (AsksWebClientReady(run)) {
@@ -454,19 +500,19 @@ class DeliveryModelTest : public ::testing::Test {
           lateQuestions_.push_back(run.script);
           continue;
         }
-        Line(ChatReport(run.script, ready_ ? event.answering : TAnswering::CannotTell));
+        Deliver(ChatReport(run.script, ready_ ? event.answering : TAnswering::CannotTell), event.lineFault);
       }
     }
     // The page answers the last question whether its web client is ready.
     if (askedReady) Line(nlohmann::json({{"name", "webClientReady"}, {"result", readyTag + (ready_ ? " true" : " false")}}).dump());
   }
 
-  void Leave() {
+  void Leave(TLineFault fault = TLineFault::None) {
     if (held_.empty()) return;
     THeld held = held_.front();
     held_.erase(held_.begin());
     if (TChatMessage* message = Message(held.chat, held.id)) message->ack = held.reaches ? 1 : -1;
-    for (const std::string& line : held.later) Line(line);
+    for (const std::string& line : held.later) Deliver(line, fault);
   }
 
   void Loss(const TEvent& event) {
@@ -488,9 +534,16 @@ class DeliveryModelTest : public ::testing::Test {
     held_ = std::move(kept);
     lateQuestions_.clear();  // a page that went answers nothing more
     handled_ = console_->runs.size();  // what the page that went was given stays unhandled
+    silent_ = event.silentNext;
+    if (event.recordedLate && !silent_) {
+      // The next page is there first: it reports, is handed answers as if
+      // it were the one that went, and writes its lines; then the loss is
+      // recorded and it gets the script again.
+      ready_ = true;
+      Act(EAct(std::nullopt));
+    }
     razaver_->PageLost(event.loss);
     Pump();
-    silent_ = event.silentNext;
     ready_ = false;
     razaver_->ResendUnconfirmed();
     Pump();
@@ -509,7 +562,7 @@ class DeliveryModelTest : public ::testing::Test {
         Act(event);
         break;
       case TEvent::Leave:
-        if (!silent_) Leave();
+        if (!silent_) Leave(event.lineFault);
         break;
       case TEvent::Loss:
         Loss(event);
@@ -597,6 +650,11 @@ class DeliveryModelTest : public ::testing::Test {
   void Run(const std::vector<TEvent>& events, const std::string& where) {
     where_ = where;
     for (std::size_t i = 0; i < events.size(); ++i) {
+      if (std::getenv("TMX_DELIVERY_TRACE") != nullptr)
+        std::fprintf(stderr, "event %zu: kind %d contact %d answering %d ready %d loss late %d kept %d silent %d line %d ms %lld\n", i,
+                     static_cast<int>(events[i].kind), events[i].contact, static_cast<int>(events[i].answering),
+                     events[i].ready, events[i].recordedLate, events[i].pendingKept, events[i].silentNext,
+                     static_cast<int>(events[i].lineFault), events[i].ms);
       Apply(events[i]);
       ExpectAtMostTwice(where + ", step " + std::to_string(i));
     }
@@ -610,6 +668,14 @@ class DeliveryModelTest : public ::testing::Test {
     // keeps the sequence it had and gains only these.
     std::mt19937 other(seed ^ 0x5bd1e995u);
     const auto wider = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(other) < percent; };
+    // The faults of the console's lines and a loss recorded late, drawn
+    // apart again for the same reason.
+    std::mt19937 lines(seed ^ 0x9e3779b9u);
+    const auto lineChance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(lines) < percent; };
+    const auto lineFault = [&] {
+      constexpr TLineFault kFaults[] = {TLineFault::Lost, TLineFault::Doubled, TLineFault::Late};
+      return lineChance(20) ? kFaults[std::uniform_int_distribution<int>(0, 2)(lines)] : TLineFault::None;
+    };
     std::vector<TEvent> events;
     const int steps = std::uniform_int_distribution<int>(10, 40)(random);
     for (int i = 0; i < steps; ++i) {
@@ -622,8 +688,10 @@ class DeliveryModelTest : public ::testing::Test {
         constexpr TAnswering kOther[] = {TAnswering::CannotTell, TAnswering::Never, TAnswering::Later};
         event.answering = chance(70) ? TAnswering::Truth : kOther[std::uniform_int_distribution<int>(0, 2)(random)];
         event.ready = chance(80);
+        event.lineFault = lineFault();
       } else if (pick < 58) {
         event = ELeave();
+        event.lineFault = lineFault();
       } else if (pick < 70) {
         event = ELoss();
         constexpr TAnswersInDoubt::TLossKind kinds[] = {TAnswersInDoubt::TLossKind::Crash,
@@ -633,6 +701,7 @@ class DeliveryModelTest : public ::testing::Test {
         event.pendingReach = chance(50);
         event.silentNext = chance(20);
         event.pendingKept = !event.pendingReach && wider(50);
+        event.recordedLate = lineChance(25);
       } else if (pick < 90) {
         event = ETime(0);
         constexpr long long lengths[] = {50, 1000, 11000, 31000, 3600000};
@@ -710,6 +779,18 @@ TEST_F(DeliveryModelTest, NamedSequences) {
       {"a send in the chat, never confirmed", {EWrite(0), EAct(TFate::SilentInChat), EWrite(1), EAct(), ETime(31000), EAct()}},
       {"a send held pending for good, the page reporting",
        {EWrite(0), EAct(TFate::Pending), EWrite(1), EAct(), ETime(31000), EAct(), ETime(3600000), EAct()}},
+      {"a loss recorded after the next page wrote its lines",
+       {EWrite(0), EAct(), EWrite(1), ELossRecordedLate(), EAct(), EWrite(2), ELossRecordedLate(), EAct()}},
+      {"a confirmation lost", {EWrite(0), EActLines(TFate::Ack1, TLineFault::Lost), ETime(31000), EAct()}},
+      {"a confirmation doubled", {EWrite(0), EActLines(TFate::Ack1, TLineFault::Doubled), EWrite(0), EAct()}},
+      {"a refusal doubled", {EWrite(0), EActLines(TFate::GivenUp, TLineFault::Doubled), ETime(50), EAct()}},
+      {"a confirmation late, after a loss", {EWrite(0), EActLines(TFate::Ack1, TLineFault::Late), ELoss(), ELate(), EAct()}},
+      {"a leave lost", {EWrite(0), EAct(TFate::Pending), ELeaveLines(TLineFault::Lost), ETime(31000), EAct()}},
+      {"a chat's report doubled after a loss",
+       {EWrite(0), EAct(), ELoss(), EActLines(TFate::Ack1, TLineFault::Doubled), ETime(11000), EAct()}},
+      {"five contacts, hours apart",
+       {EWrite(0), EWrite(1), EWrite(2), EWrite(3), EWrite(4), EAct(TFate::Pending), ETime(5 * 3600000LL), ELoss(),
+        EAct(), EWrite(4), ETime(3600000), EAct()}},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -724,7 +805,9 @@ TEST_F(DeliveryModelTest, NamedSequences) {
 // copy the web client kept pending over each loss counted absent on every
 // next page (four copies after three losses), a page that refuses every
 // send holding its contact's conversation for good, a send the page
-// confirmed pending once its bound had passed holding it for good.
+// confirmed pending once its bound had passed holding it for good, a line
+// about an earlier attempt taken for the copy sent since (a third copy), a
+// copy held pending and given up with its line late (lost).
 TEST_F(DeliveryModelTest, FaultsFoundBefore) {
   const struct {
     unsigned seed;
@@ -732,6 +815,8 @@ TEST_F(DeliveryModelTest, FaultsFoundBefore) {
   } seeds[] = {
       {736, "two copies never confirmed, the chat lacking both"},
       {483, "a send confirmed pending after its bound had released it, held for good"},
+      {9025, "a refusal that came again after the answer went again, taken for the copy sent since"},
+      {1035, "a copy held pending, given up by the web client with its line late: lost"},
   };
   for (const auto& found : seeds) {
     TearDown();

@@ -83,8 +83,29 @@ TEST(AnswersInDoubtTest, AConfirmationCountsOnlyFromThePageTheAnswerWentToLast) 
   EXPECT_GT(again, page);
   EXPECT_FALSE(answers.Confirm(page, tag)) << "an older send";
   EXPECT_TRUE(answers.Confirm(again, tag));
-  for (const char* text : {"", ".", "3.", ".3", "x.3", "3.x", "3.4.5", "-1.2"})
+  for (const char* text : {"", ".", "3.", ".3", "x.3", "3.x", "3.4.", "3.4.0", "3.4.x", "3.4.5.6", "-1.2"})
     EXPECT_FALSE(TAnswersInDoubt::ReadTag(text, page, tag)) << text;
+}
+
+// A line about an earlier attempt of the answer on the same page (a
+// refusal that came twice, or late, after the answer went again) says
+// nothing about the copy sent since.
+TEST(AnswersInDoubtTest, ALineAboutAnEarlierAttemptSaysNothingOfTheCopySentSince) {
+  TAnswersInDoubt answers;
+  answers.Add(7, AnswerTo("a@c.us"));
+  unsigned long long page = 0;
+  TTag tag = 0;
+  unsigned first = 0, second = 0;
+  const std::string refused = answers.Sending(7);
+  ASSERT_TRUE(TAnswersInDoubt::ReadTag(refused, page, tag, &first));
+  ASSERT_TRUE(answers.Refused(page, tag, first));
+  ASSERT_TRUE(TAnswersInDoubt::ReadTag(answers.Sending(7), page, tag, &second));
+  EXPECT_NE(first, second);
+  ASSERT_TRUE(answers.Confirm(page, tag, true, second));
+  EXPECT_FALSE(answers.Refused(page, tag, first)) << "the first refusal again";
+  EXPECT_FALSE(answers.Left(page, tag, first));
+  EXPECT_EQ(answers.Find(7)->state, TAnswersInDoubt::TState::Pending);
+  EXPECT_TRUE(answers.Left(page, tag, second));
 }
 
 // An answer a page confirmed stays in doubt until a chat shows it: every
