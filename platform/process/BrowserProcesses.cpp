@@ -67,13 +67,26 @@ std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Whether `line`, a process's /proc command line, runs `program` (a file name): its first argument is
+// that program, by itself or at the end of an absolute path. A Chromium helper that renames itself
+// writes its executable's path and its arguments, blanks between them, over its first argument, and a
+// path may hold blanks too: so the name counts where a NUL, a blank or the end follows it, with no NUL
+// before it.
+bool RunsProgram(const std::string& line, const std::string& program) {
+  const std::size_t first_end = line.find('\0');
+  for (std::size_t at = line.find(program); at != std::string::npos && at < first_end;
+       at = line.find(program, at + 1)) {
+    const std::size_t after = at + program.size();
+    const bool whole_name = at == 0 || (line[0] == '/' && line[at - 1] == '/');
+    if (whole_name && (after == line.size() || line[after] == '\0' || line[after] == ' ')) return true;
+  }
+  return false;
+}
+
 // Qt WebEngine's helper, by its program's name: its command line is readable whatever the helper's
 // sandbox (its environment and executable link are not, once it makes itself undumpable).
 bool RunsQtHelper(pid_t pid) {
-  const std::string line = ReadWhole("/proc/" + std::to_string(pid) + "/cmdline");
-  const std::string program = line.substr(0, line.find('\0'));
-  const std::size_t slash = program.rfind('/');
-  return program.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, kQtHelper) == 0;
+  return RunsProgram(ReadWhole("/proc/" + std::to_string(pid) + "/cmdline"), kQtHelper);
 }
 
 // The browser's mark `pid` carries in its environment ("NAME=value"); empty when none, or when its

@@ -1,6 +1,7 @@
 // The browser's processes as the close and the engine know them, over real
 // processes this test starts: a child browser leading its group with the
-// mark and its helpers, Qt WebEngine's helper, and processes that are none
+// mark and its helpers, Qt WebEngine's helper (as started, and renamed as
+// Chromium's helpers rename themselves), and processes that are none
 // of the browser's though they look close to it.
 #include "platform/process/BrowserProcesses.h"
 
@@ -152,10 +153,15 @@ TEST(BrowserProcessesTest, OnlyTheChildBrowsersAndQtWebEnginesHelperAreTheBrowse
   ChildBrowser other(1);
   const pid_t handler = Start("/bin/sleep", {"sleep", "600"}, Group::NewSession, browser.mark);
   const pid_t qt = Start("/bin/sleep", {"/usr/lib/qt6/libexec/QtWebEngineProcess", "600"}, Group::Own);
+  // A helper that renamed itself: its path and arguments, blanks between them, in its first argument.
+  const pid_t renamed =
+      Start("/bin/sleep", {"/usr/lib/qt6/libexec/QtWebEngineProcess --type=zygote --no-sandbox", "600"}, Group::Own);
   const std::vector<pid_t> unrelated = {
       Start("/bin/sleep", {"sleep", "600"}, Group::Own),
       Start("/bin/sleep", {"sleep", "600"}, Group::NewSession),
       Start("/bin/sleep", {"sleep", "600"}, Group::New, "TRAMONTIX_NAVEGADOR=1/1"),
+      Start("/bin/sleep", {"/usr/lib/qt6/libexec/QtWebEngineProcessX", "600"}, Group::Own),
+      Start("/bin/sleep", {"sleep --after QtWebEngineProcess", "600"}, Group::Own),
   };
   // Until its program runs, a child shows this test's command line and environment.
   const auto shows = [](pid_t pid, const std::string& text) {
@@ -164,10 +170,13 @@ TEST(BrowserProcessesTest, OnlyTheChildBrowsersAndQtWebEnginesHelperAreTheBrowse
     std::getline(in, first, '\0');
     return first.find(text) != std::string::npos;
   };
-  for (const auto until = Clock::now() + kBound; !shows(qt, "QtWebEngineProcess") && Clock::now() < until;)
-    ::usleep(1000);
+  for (pid_t pid : {qt, renamed})
+    for (const auto until = Clock::now() + kBound; !shows(pid, "QtWebEngineProcess") && Clock::now() < until;)
+      ::usleep(1000);
   for (pid_t pid : unrelated)
-    for (const auto until = Clock::now() + kBound; !shows(pid, "sleep") && Clock::now() < until;) ::usleep(1000);
+    for (const auto until = Clock::now() + kBound;
+         !shows(pid, "sleep") && !shows(pid, "QtWebEngineProcess") && Clock::now() < until;)
+      ::usleep(1000);
   for (const auto until = Clock::now() + kBound; !shows(handler, "sleep") && Clock::now() < until;) ::usleep(1000);
 
   const auto own = [](const ChildBrowser& b, bool leader) {
@@ -180,6 +189,7 @@ TEST(BrowserProcessesTest, OnlyTheChildBrowsersAndQtWebEnginesHelperAreTheBrowse
   for (pid_t pid : own(other, true)) expected.push_back(pid);
   expected.push_back(handler);
   expected.push_back(qt);
+  expected.push_back(renamed);
   EXPECT_EQ(Sorted(all.Running()), Sorted(expected));
   std::vector<pid_t> first = own(browser, true);
   first.push_back(handler);
@@ -194,6 +204,7 @@ TEST(BrowserProcessesTest, OnlyTheChildBrowsersAndQtWebEnginesHelperAreTheBrowse
   for (pid_t pid : own(other, false)) expected.push_back(pid);
   expected.push_back(handler);
   expected.push_back(qt);
+  expected.push_back(renamed);
   EXPECT_EQ(Sorted(all.Running()), Sorted(expected));
   first = own(browser, false);
   first.push_back(handler);
