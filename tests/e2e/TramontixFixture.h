@@ -25,6 +25,7 @@
 
 #include "tests/app/AppDatabase.h"
 #include "tests/support/FakeWhatsAppServer.h"
+#include "tests/support/ProcessTree.h"
 #include "tests/support/TestEnv.h"
 
 namespace tmx::test {
@@ -77,26 +78,6 @@ inline std::string CommandLine(int pid) {
   for (char& c : text)
     if (c == '\0') c = ' ';
   return text;
-}
-
-// The direct children of a process.
-inline std::vector<int> ChildPids(int parent) {
-  std::vector<int> children;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    int ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent) children.push_back(std::stoi(name));
-  }
-  return children;
 }
 
 // Every process under a process: its children, theirs, and so on.

@@ -14,11 +14,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/ProcessTree.h"
 
 extern char** environ;
 
@@ -29,26 +29,6 @@ using Clock = BrowserProcesses::Clock;
 
 // Far past what a busy machine takes to end and reap a few processes.
 constexpr auto kBound = std::chrono::seconds(60);
-
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent && state != 'Z') children.push_back(static_cast<pid_t>(std::stol(name)));
-  }
-  std::sort(children.begin(), children.end());
-  return children;
-}
 
 std::vector<pid_t> Sorted(std::vector<pid_t> pids) {
   std::sort(pids.begin(), pids.end());
@@ -111,7 +91,7 @@ struct ChildBrowser {
     char line[16] = {};
     EXPECT_GT(::read(ready[0], line, sizeof line), 0);
     ::close(ready[0]);
-    helpers = ChildrenOf(leader);
+    helpers = test::ChildPids(leader);
     EXPECT_EQ(helpers.size(), static_cast<std::size_t>(count));
   }
   // The browser ends by itself; its helpers are left to this process.
