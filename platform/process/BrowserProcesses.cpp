@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -26,6 +27,7 @@ struct Entry {
   pid_t parent = -1;
   pid_t group = -1;
   bool running = false;  // neither a zombie nor gone
+  bool stopped = false;  // held (SIGSTOP): it ends by itself no more than it runs
 };
 
 bool ReadEntry(pid_t pid, Entry& entry) {
@@ -41,6 +43,7 @@ bool ReadEntry(pid_t pid, Entry& entry) {
   if (!rest) return false;
   entry.pid = pid;
   entry.running = state != 'Z' && state != 'X';
+  entry.stopped = state == 'T' || state == 't';
   return true;
 }
 
@@ -131,6 +134,17 @@ BrowserProcesses::BrowserProcesses(pid_t group, std::string mark) : group_(group
 }
 
 std::vector<pid_t> BrowserProcesses::Running() {
+  std::vector<pid_t> running;
+  for (const auto& entry : RunningEntries()) running.push_back(entry.pid);
+  return running;
+}
+
+bool BrowserProcesses::AnyMayEndByItself() {
+  const auto running = RunningEntries();
+  return std::any_of(running.begin(), running.end(), [](const auto& entry) { return !entry.stopped; });
+}
+
+std::vector<BrowserProcesses::Process> BrowserProcesses::RunningEntries() {
   const std::map<pid_t, Entry> under = Descendants();
   const pid_t self = ::getpid(), own = ::getpgrp();
   std::set<pid_t> marked;
@@ -142,10 +156,10 @@ std::vector<pid_t> BrowserProcesses::Running() {
     // A child browser: a child of this process leading a group of its own, with its mark.
     if (entry.parent == self && entry.group == pid && pid != own) groups_.insert(pid);
   }
-  std::vector<pid_t> running;
+  std::vector<Process> running;
   for (const auto& [pid, entry] : under)
     if (entry.running && (marked.count(pid) || groups_.count(entry.group) || (group_ == 0 && RunsQtHelper(pid))))
-      running.push_back(pid);
+      running.push_back({pid, entry.stopped});
   return running;
 }
 
@@ -185,7 +199,8 @@ int BrowserProcesses::End(Clock::time_point grace, Clock::time_point deadline,
     if (between) between();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   };
-  while (!Running().empty() && Clock::now() < grace) pause();
+  // A stopped process never ends by itself: it is not waited for.
+  while (AnyMayEndByItself() && Clock::now() < grace) pause();
   int ended = EndNew();
   while (Clock::now() < deadline) {
     if (AllGone()) {

@@ -52,7 +52,8 @@ class BrowserProcesses {
   int EndNew();
   // Whether every process this object ended is gone, reaping those that came to this process.
   bool AllGone();
-  // Gives the browser's processes until `grace` to end by themselves, ends what is left, and waits
+  // Gives the browser's processes until `grace` to end by themselves (none while every one left is
+  // stopped: a stopped process does not end by itself), ends what is left, and waits
   // until `deadline` for every one ended to be gone; `between` (when set) runs between looks.
   // Answers how many it ended.
   int End(Clock::time_point grace, Clock::time_point deadline, const std::function<void()>& between = {});
@@ -60,6 +61,14 @@ class BrowserProcesses {
   int Ended() const { return ended_total_; }
 
  private:
+  struct Process {
+    pid_t pid;
+    bool stopped;
+  };
+  std::vector<Process> RunningEntries();
+  // Whether a process of the browser's runs that is not stopped.
+  bool AnyMayEndByItself();
+
   const pid_t group_ = 0;
   const std::string mark_;
   std::set<pid_t> groups_;  // child browsers' groups seen

@@ -219,5 +219,35 @@ TEST(BrowserProcessesTest, EachProcessIsCountedOnceHoweverManyLooksSeeIt) {
   for (pid_t pid : processes) EXPECT_TRUE(Gone(pid)) << pid << " was not reaped";
 }
 
+// Every process of a browser stopped: none of them ends by itself, so the
+// time given them for that is not waited through; they are ended at once
+// (no look between them comes while every one is still stopped).
+TEST(BrowserProcessesTest, StoppedProcessesAreNotWaitedForToEndByThemselves) {
+  AdoptOrphans();
+  ChildBrowser browser(2);
+  std::vector<pid_t> processes = browser.helpers;
+  processes.push_back(browser.leader);
+  for (pid_t pid : processes) ::kill(pid, SIGSTOP);
+  const auto allStopped = [&processes] {
+    for (pid_t pid : processes) {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const std::size_t close = line.rfind(')');
+      if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'T') return false;
+    }
+    return true;
+  };
+  for (const auto until = Clock::now() + kBound; !allStopped() && Clock::now() < until;) ::usleep(1000);
+  ASSERT_TRUE(allStopped());
+
+  int looksWhileAllStopped = 0;
+  BrowserProcesses all;
+  const auto now = Clock::now();
+  EXPECT_EQ(all.End(now + kBound, now + 2 * kBound, [&] { looksWhileAllStopped += allStopped() ? 1 : 0; }), 3);
+  EXPECT_EQ(looksWhileAllStopped, 0) << "waited for stopped processes to end by themselves";
+  for (pid_t pid : processes) EXPECT_TRUE(Gone(pid)) << pid << " was not reaped";
+}
+
 }  // namespace
 }  // namespace tmx::process
