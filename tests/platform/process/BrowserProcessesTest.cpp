@@ -94,6 +94,13 @@ struct ChildBrowser {
     helpers = test::ChildPids(leader);
     EXPECT_EQ(helpers.size(), static_cast<std::size_t>(count));
   }
+  // Every process of it stopped (SIGSTOP), as a frozen browser's; answers them.
+  std::vector<pid_t> Freeze() const {
+    std::vector<pid_t> processes = helpers;
+    processes.push_back(leader);
+    for (pid_t pid : processes) ::kill(pid, SIGSTOP);
+    return processes;
+  }
   // The browser ends by itself; its helpers are left to this process.
   void End() {
     EXPECT_EQ(::write(release, "\n", 1), 1);
@@ -205,9 +212,7 @@ TEST(BrowserProcessesTest, OnlyTheChildBrowsersAndQtWebEnginesHelperAreTheBrowse
 TEST(BrowserProcessesTest, EachProcessIsCountedOnceHoweverManyLooksSeeIt) {
   AdoptOrphans();
   ChildBrowser browser(4);
-  std::vector<pid_t> processes = browser.helpers;
-  processes.push_back(browser.leader);
-  for (pid_t pid : processes) ::kill(pid, SIGSTOP);
+  const std::vector<pid_t> processes = browser.Freeze();
 
   BrowserProcesses all;
   EXPECT_EQ(all.EndNew(), 5);
@@ -225,9 +230,7 @@ TEST(BrowserProcessesTest, EachProcessIsCountedOnceHoweverManyLooksSeeIt) {
 TEST(BrowserProcessesTest, StoppedProcessesAreNotWaitedForToEndByThemselves) {
   AdoptOrphans();
   ChildBrowser browser(2);
-  std::vector<pid_t> processes = browser.helpers;
-  processes.push_back(browser.leader);
-  for (pid_t pid : processes) ::kill(pid, SIGSTOP);
+  const std::vector<pid_t> processes = browser.Freeze();
   const auto allStopped = [&processes] {
     for (pid_t pid : processes) {
       std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
