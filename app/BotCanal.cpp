@@ -96,15 +96,18 @@ bool TBotCanal::AguardarFim() {
   return FSonda->Parar(fim) && trabalhadorSaiu;
 }
 
-bool TBotCanal::ConcluirFim(bool saiu) {
-  if (saiu) return true;
-  if (FLog) {
-    const std::size_t pendentes = Pendentes();
-    FLog("Finalizando: o banco de dados não respondeu em " + std::to_string(WholeSecondsUp(EsperaFim())) +
-         " s; " + std::to_string(pendentes) +
+std::string TBotCanal::DesfechoDoFim(bool saiu) const {
+  if (saiu) return {};
+  const std::size_t pendentes = Pendentes();
+  return "o banco de dados não respondeu em " + std::to_string(WholeSecondsUp(EsperaFim())) + " s; " +
+         std::to_string(pendentes) +
          (pendentes == 1 ? " registro de atendimento fica" : " registros de atendimento ficam") +
-         " no diário para a próxima execução");
-  }
+         " no diário para a próxima execução";
+}
+
+bool TBotCanal::ConcluirFim(bool saiu, bool dito) {
+  if (saiu) return true;
+  if (FLog && !dito) FLog("Finalizando: " + DesfechoDoFim(saiu));
   // What the worker or the check does once the server answers reaches
   // nothing of the program (these run on this thread only).
   FLog = nullptr;

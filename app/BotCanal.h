@@ -79,9 +79,14 @@ class TBotCanal : public IBotDados {
   // that created the road: AguardarFim (on any thread) asks the end and
   // waits within its bound, answering whether the worker and the check have
   // left; ConcluirFim (on the creating thread, with that answer) logs and
-  // cuts off a road that has not.
+  // cuts off a road that has not. `dito`: the caller has logged the end's
+  // outcome (DesfechoDoFim) itself, as its own.
   bool AguardarFim();
-  bool ConcluirFim(bool saiu);
+  bool ConcluirFim(bool saiu, bool dito = false);
+  // What an end that has not left says ("o banco de dados não respondeu em
+  // 3 s; 1 registro de atendimento fica no diário para a próxima execução");
+  // empty for one that has. On any thread.
+  std::string DesfechoDoFim(bool saiu) const;
 
   TBotMenu LerMenu() override;
   // The worker reads the menu at once; nobody waits for it.

@@ -50,12 +50,13 @@ void EncerrarDAO(std::unique_ptr<TBotDAO> dao, const TEsperaDoFim& esperar) {
   const auto espera = [&] {
     canalSaiu = dao->Canal().AguardarFim();  // the same wait: the road and the queue end side by side
     filaParou = dao->FFila->Parou(fim);
+    return dao->Canal().DesfechoDoFim(canalSaiu);
   };
   if (esperar)
     esperar(espera);
   else
     espera();
-  dao->Canal().ConcluirFim(canalSaiu);
+  dao->Canal().ConcluirFim(canalSaiu, static_cast<bool>(esperar));
   if (filaParou) return;  // freed here, the queue's thread done
   static auto* const deixados = new std::vector<std::unique_ptr<TBotDAO>>;
   deixados->push_back(std::move(dao));

@@ -28,8 +28,10 @@ class TZSQLProcessor;
 std::string DiarioRegistros(const std::string& arquivoIni);
 
 // Runs the wait of the program's end (EncerrarDAO) and returns once it has
-// ended.
-using TEsperaDoFim = std::function<void(const std::function<void()>& espera)>;
+// ended. The wait answers how the end went: empty when the database took
+// what it had to, else what it did not (TBotCanal::DesfechoDoFim), which is
+// then the runner's to log, once, as the outcome of its step.
+using TEsperaDoFim = std::function<void(const std::function<std::string()>& espera)>;
 
 class TBotDAO : public TComponent, public IBotDados {
  public:

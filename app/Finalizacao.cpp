@@ -1,16 +1,11 @@
 #include "app/Finalizacao.h"
 
 #include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <vector>
 
 #include "automation/LogAtendimentos.h"
 
@@ -31,46 +26,6 @@ void EsperarSemTravarAJanela(const std::function<void()>& trabalho, const std::f
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct TProcesso {
-  int pid = -1;
-  int pai = -1;
-  bool vivo = false;  // neither a zombie nor gone
-};
-
-TProcesso ProcessoDe(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string linha;
-  std::getline(stat, linha);
-  // "pid (comm) state ppid ...": the name may hold blanks and parentheses.
-  const std::size_t fecha = linha.rfind(')');
-  if (fecha == std::string::npos) return {};
-  std::istringstream resto(linha.substr(fecha + 1));
-  char estado = 0;
-  int pai = -1;
-  resto >> estado >> pai;
-  // A zombie has ended already: only its parent's wait is left.
-  return {pid, pai, estado != 'Z' && estado != 'X'};
-}
-
-// The live processes under `raiz`, children before theirs.
-std::vector<int> Descendentes(int raiz) {
-  std::vector<TProcesso> todos;
-  std::error_code erro;
-  for (const fs::directory_entry& entrada : fs::directory_iterator("/proc", erro)) {
-    const std::string nome = entrada.path().filename().string();
-    if (nome.empty() || nome.find_first_not_of("0123456789") != std::string::npos) continue;
-    todos.push_back(ProcessoDe(std::stoi(nome)));
-  }
-  std::vector<int> achados{raiz};
-  for (std::size_t i = 0; i < achados.size(); ++i)
-    for (const TProcesso& processo : todos)
-      if (processo.pai == achados[i] && processo.vivo) achados.push_back(processo.pid);
-  achados.erase(achados.begin());
-  return achados;
-}
-
 // Tenths of a second, rounded up: "3,1" for 3001 ms, so that a step past its
 // bound by a millisecond never reads as within it.
 std::string Segundos(TPrazoDaFinalizacao::Clock::duration tempo) {
@@ -86,23 +41,12 @@ std::string ProcessosEncerrados(int quantos) {
 
 }  // namespace
 
-std::vector<int> ProcessosDoNavegador() {
-  return Descendentes(::getpid());
-}
-
-int EncerrarProcessosDoNavegador() {
-  // Stopped processes are ended too: SIGKILL needs no answer.
-  const std::vector<int> processos = ProcessosDoNavegador();
-  for (int pid : processos) ::kill(pid, SIGKILL);
-  return static_cast<int>(processos.size());
-}
-
-void AdotarProcessosDoNavegador() {
-  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-}
-
 TPrazoDaFinalizacao::TPrazoDaFinalizacao()
-    : TPrazoDaFinalizacao([] { return Clock::now(); }, EncerrarProcessosDoNavegador,
+    : TPrazoDaFinalizacao([] { return Clock::now(); },
+                          [this] {
+                            std::lock_guard<std::mutex> guard(FLockDosProcessos);
+                            return FProcessos.EndNew();
+                          },
                           [] {
                             std::fflush(stderr);
                             ::_exit(0);
@@ -137,15 +81,15 @@ void TPrazoDaFinalizacao::Batida() {
   FBatida.store(FRelogio().time_since_epoch().count());
 }
 
-void TPrazoDaFinalizacao::Terminar(Clock::time_point agora) {
+void TPrazoDaFinalizacao::Terminar(Clock::time_point agora, const std::string& desfecho) {
   if (FEtapa.empty() || FTerminada) return;
   FTerminada = true;
   const bool noLimite = agora <= FLimite;
   // One taken for a stall already stays so; it says when it came back all the same.
   if (FDesfecho == TDesfecho::EmCurso) FDesfecho = noLimite ? TDesfecho::NoLimite : TDesfecho::Atrasada;
-  LogAtendimentos("Finalizando: etapa concluída em " + Segundos(agora - FInicio) +
-                  (noLimite ? std::string() : ", " + Segundos(agora - FLimite) + " após o limite") + " (" + FEtapa +
-                  ")");
+  const std::string atraso = noLimite ? std::string() : ", " + Segundos(agora - FLimite) + " após o limite";
+  LogAtendimentos("Finalizando: " + (desfecho.empty() ? "etapa concluída em " + Segundos(agora - FInicio) : desfecho) +
+                  atraso + " (" + FEtapa + ")");
 }
 
 void TPrazoDaFinalizacao::EncerrarNavegador(const std::string& motivo, Clock::time_point agora) {
@@ -165,7 +109,6 @@ void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs, TEspera 
   {
     std::lock_guard<std::mutex> guard(FLock);
     Terminar(agora);
-    if (FVigiaPropria) AdotarProcessosDoNavegador();
     FEtapa = etapa;
     FEspera = espera;
     FDesfecho = TDesfecho::EmCurso;
@@ -177,26 +120,33 @@ void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs, TEspera 
     FNavegadorEncerrado = false;
     if (FVigiaPropria && !FVigia.joinable()) FVigia = std::thread([this] { Vigiar(); });
   }
+  // The browser's processes as they are now, while its child browser still leads them.
+  if (FVigiaPropria) {
+    std::lock_guard<std::mutex> guard(FLockDosProcessos);
+    FProcessos.Running();
+  }
   FMudou.notify_all();
 }
 
-void TPrazoDaFinalizacao::Fim() {
+void TPrazoDaFinalizacao::Fim(const std::string& desfecho) {
   std::lock_guard<std::mutex> guard(FLock);
-  Terminar(FRelogio());
+  Terminar(FRelogio(), desfecho);
 }
 
 void TPrazoDaFinalizacao::EncerrarProcessosRestantes(const std::function<void()>& entreOlhares) {
-  Clock::time_point ate;
+  Clock::time_point limite;
   {
     std::lock_guard<std::mutex> guard(FLock);
-    ate = std::min(FRelogio() + std::chrono::milliseconds(kRestantesMs), FLimite);
+    limite = FLimite;
   }
-  while (!ProcessosDoNavegador().empty() && FRelogio() < ate) {
-    if (entreOlhares) entreOlhares();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const Clock::time_point ate = std::min(FRelogio() + std::chrono::milliseconds(kRestantesMs), limite);
+  int encerrados = 0;
+  {
+    // Those the watch ended before in this close are not counted again, whether gone or not.
+    std::lock_guard<std::mutex> guard(FLockDosProcessos);
+    encerrados = FProcessos.End(ate, limite, entreOlhares);
   }
   std::lock_guard<std::mutex> guard(FLock);
-  const int encerrados = FEncerrar ? FEncerrar() : 0;
   if (encerrados > 0)
     LogAtendimentos("Finalizando: o navegador encerrou deixando processos seus; " +
                     ProcessosEncerrados(encerrados) + " (" + FEtapa + ")");

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process/BrowserProcesses.h"
+
 namespace tmx {
 
 // Runs `trabalho` on a thread of its own while the GUI thread goes on with
@@ -83,8 +85,11 @@ class TPrazoDaFinalizacao {
   // before it has ended.
   void Etapa(const std::string& etapa, int limiteMs, TEspera espera = TEspera::Propria);
   // The step under watch has ended: on the GUI thread, or on the thread of
-  // a step whose work runs away from it.
-  void Fim();
+  // a step whose work runs away from it. Its one line in the log says how:
+  // `desfecho` when given (what the step's own wait did not get done),
+  // else "etapa concluída em ..."; either way with how far past its bound
+  // it came back, when it did.
+  void Fim(const std::string& desfecho = {});
   // The GUI thread answers (a timer of its own says so while it runs).
   void Batida();
   // One look of the watch at the clock's time.
@@ -98,10 +103,11 @@ class TPrazoDaFinalizacao {
   // The browser's end came back: what is left of its processes (stopped
   // ones, or those whose parent, the browser, was ended and left them to
   // this process) is given kRestantesMs to end by itself, within the step's
-  // bound, and is then ended, the log saying how many. `entreOlhares` runs
-  // between looks (the GUI thread's events). Processes still running when
-  // the last step ends would outlive the program, holding its browser
-  // profile.
+  // bound, and is then ended and reaped, the log saying how many (those the
+  // watch ended before in this close are not counted again). `entreOlhares`
+  // runs between looks (the GUI thread's events). Processes still running
+  // when the last step ends would outlive the program, holding its browser
+  // profile. Only the browser's processes: platform/process/BrowserProcesses.h.
   void EncerrarProcessosRestantes(const std::function<void()>& entreOlhares);
   static constexpr int kRestantesMs = 1000;
 
@@ -109,8 +115,8 @@ class TPrazoDaFinalizacao {
   TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar,
                       std::function<void()> sair, bool vigiaPropria);
   void Vigiar();
-  // Under FLock; the step came back at `agora`.
-  void Terminar(Clock::time_point agora);
+  // Under FLock; the step came back at `agora`, as `desfecho` says (Fim).
+  void Terminar(Clock::time_point agora, const std::string& desfecho = {});
   void EncerrarNavegador(const std::string& motivo, Clock::time_point agora);
   // Why the browser's processes are to be ended for the step under watch
   // now; empty while they are not.
@@ -138,18 +144,11 @@ class TPrazoDaFinalizacao {
   // The GUI thread's last answer, stamped by a timer of its own.
   std::atomic<Clock::rep> FBatida{0};
   std::unique_ptr<QTimer> FPulso;
+  // The browser's processes, each counted once by every end of this close
+  // (the watch's and the last step's); taken at each step's start.
+  std::mutex FLockDosProcessos;
+  process::BrowserProcesses FProcessos;
   std::thread FVigia;
 };
-
-// The processes this one started that still run, with the processes those
-// started (and those left to this one by a parent that ended, once it
-// adopts them): at the end of the program these are the browser's.
-std::vector<int> ProcessosDoNavegador();
-// Ends (SIGKILL) them; answers how many were ended.
-int EncerrarProcessosDoNavegador();
-// From now on a process whose parent ends under this one (the browser's
-// helpers when the engine ends the browser itself) comes under this one
-// instead of the system's first process, where ProcessosDoNavegador finds it.
-void AdotarProcessosDoNavegador();
 
 }  // namespace tmx

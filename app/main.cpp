@@ -206,6 +206,9 @@ int main(int argc, char** argv) {
                  "or under Xvfb, or with QT_QPA_PLATFORM=offscreen\n");
     return 2;
   }
+  // The browser's helpers whose parent ends come back to the program, from
+  // its start, where the close and the engine find and reap them.
+  if (!IsSubProcess(argc, argv)) process::AdoptOrphans();
   // An engine sub-process makes none: the engine runs it to its end.
   std::unique_ptr<QApplication> app;
   if (!IsSubProcess(argc, argv)) {
@@ -310,9 +313,11 @@ int main(int argc, char** argv) {
     EtapaDaFinalizacao(*dialogs, prazo, "o banco de dados gravar os registros pendentes", limiteDosRegistros);
     prazo.AntesDeSair({});  // this step does it
     // The step ends when its wait does, on the waiting thread: however late
-    // the GUI thread hears of it.
-    EncerrarDAO(std::move(dao), [&prazo](const std::function<void()>& espera) {
-      EsperarSemTravarAJanela(espera, [&prazo] { prazo.Fim(); });
+    // the GUI thread hears of it; its one outcome is the wait's.
+    EncerrarDAO(std::move(dao), [&prazo](const std::function<std::string()>& espera) {
+      std::string desfecho;
+      EsperarSemTravarAJanela([&espera, &desfecho] { desfecho = espera(); },
+                              [&prazo, &desfecho] { prazo.Fim(desfecho); });
     });
     // The engine goes after the windows and before the toolkit's
     // application object, which its browser objects need to the end.

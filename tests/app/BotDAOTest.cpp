@@ -212,7 +212,7 @@ TEST_P(BotDAOEndTest, TheEndWaitsForWorkHeldUpOnTheConnectionNoLongerThanItsBoun
   bool eventRanDuringTheEnd = false;
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [&] { eventRanDuringTheEnd = true; }, Qt::QueuedConnection);
-  EncerrarDAO(std::move(dao_), awayFromTheGuiThread ? TEsperaDoFim([](const std::function<void()>& espera) { EsperarSemTravarAJanela(espera); })
+  EncerrarDAO(std::move(dao_), awayFromTheGuiThread ? TEsperaDoFim([](const std::function<std::string()>& espera) { EsperarSemTravarAJanela([&espera] { espera(); }); })
                                           : TEsperaDoFim());
   EXPECT_FALSE(endWaited) << "the end waited for the work held up on the connection";
   EXPECT_EQ(eventRanDuringTheEnd, awayFromTheGuiThread);

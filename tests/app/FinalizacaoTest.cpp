@@ -21,11 +21,14 @@
 #include <optional>
 #include <thread>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "automation/FrmShutDownWait.h"
 #include "automation/LogAtendimentos.h"
 #include "tests/support/QtTestApp.h"
+
+extern char** environ;
 
 namespace tmx::test {
 namespace {
@@ -44,6 +47,29 @@ class Pinturas : public QObject {
 
 // The bound of a held step: far past anything a busy machine needs to answer.
 constexpr auto kLimiteDaTrava = std::chrono::seconds(60);
+
+// A child browser as the engine starts one: leading a process group of its
+// own, with the browser's mark in its environment; it runs `roteiro` (a
+// shell's), reading from `entrada` and writing to `saida` when given.
+pid_t IniciarNavegador(const std::string& roteiro, int entrada = -1, int saida = -1) {
+  std::vector<std::string> ambiente;
+  for (char** entrada_ = environ; *entrada_ != nullptr; ++entrada_) ambiente.emplace_back(*entrada_);
+  ambiente.push_back(process::NewBrowserMark());
+  std::vector<char*> envp;
+  for (std::string& item : ambiente) envp.push_back(item.data());
+  envp.push_back(nullptr);
+  std::string sh = "sh", c = "-c", texto = roteiro;
+  char* argv[] = {sh.data(), c.data(), texto.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    if (entrada >= 0) ::dup2(entrada, 0);
+    if (saida >= 0) ::dup2(saida, 1);
+    ::execve("/bin/sh", argv, envp.data());
+    ::_exit(127);
+  }
+  return pid;
+}
 
 TEST(FinalizacaoTest, WhileAStepWorksTheWaitWindowRepaintsAndPutsACloseToItsCheck) {
   QtTestApp();
@@ -131,12 +157,8 @@ TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadPastItsBoundHasTheBrowsersProces
   QtTestApp();
   std::vector<std::string> log;
   SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
-  const pid_t navegador = ::fork();
+  const pid_t navegador = IniciarNavegador("exec sleep 600");
   ASSERT_GE(navegador, 0);
-  if (navegador == 0) {
-    ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   int estado = 0;
   {
     TPrazoDaFinalizacao prazo;
@@ -402,10 +424,12 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
 // The engine ended its browser, whose helpers it left behind: stopped, and
 // under this process once their parent was gone (the engine kills its child
 // browser only). At the last step they are given their moment to end, within
-// the step's bound, and then ended, the log saying how many; one that ends
-// by itself meanwhile is left to do so.
+// the step's bound, and then ended and reaped, the log saying how many; one
+// that ends by itself meanwhile is left to do so, and reaped. A child of
+// this process that is none of the browser's is left alone.
 TEST(FinalizacaoTest, WhatTheBrowserLeavesBehindIsEndedWithinTheLastStep) {
   QtTestApp();
+  process::AdoptOrphans();  // as the program does at its start
   struct Caso {
     const char* nome;
     bool parado;  // the helper is stopped (SIGSTOP) and never ends by itself
@@ -421,58 +445,51 @@ TEST(FinalizacaoTest, WhatTheBrowserLeavesBehindIsEndedWithinTheLastStep) {
     SCOPED_TRACE(caso.nome);
     std::vector<std::string> log;
     SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
-    int estado = 0;
+    const pid_t alheio = ::fork();
+    ASSERT_GE(alheio, 0);
+    if (alheio == 0) {
+      ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
     {
+      // The browser starts its helper, says its number, and ends when told.
+      int pronto[2], fim[2];
+      ASSERT_EQ(::pipe(pronto), 0);
+      ASSERT_EQ(::pipe(fim), 0);
+      const pid_t navegador =
+          IniciarNavegador(std::string("sleep ") + (caso.parado ? "600" : "0.2") +
+                               " </dev/null >/dev/null & echo $!; read x",
+                           fim[0], pronto[1]);
+      ASSERT_GE(navegador, 0);
+      ::close(pronto[1]);
+      ::close(fim[0]);
+      char numero[32] = {};
+      ASSERT_GT(::read(pronto[0], numero, sizeof numero - 1), 0);
+      ::close(pronto[0]);
+      const pid_t ajudante = static_cast<pid_t>(std::atoi(numero));
+      if (caso.parado) ::kill(ajudante, SIGSTOP);
       TPrazoDaFinalizacao prazo;
       prazo.Etapa("Aguardando o navegador encerrar (até 8 s)", 8000, TPrazoDaFinalizacao::TEspera::PeloNavegador);
-      // The browser starts its helper and ends; the helper is then this
-      // process's (the close adopts what its browser leaves).
-      // The helper that ends by itself waits for `fim` to be closed: it must
-      // still be there when the test looks for it, however busy the machine.
-      int canal[2];
-      int fim[2];
-      ASSERT_EQ(::pipe(canal), 0);
-      ASSERT_EQ(::pipe(fim), 0);
-      const pid_t navegador = ::fork();
-      ASSERT_GE(navegador, 0);
-      if (navegador == 0) {
-        const pid_t ajudante = ::fork();
-        if (ajudante == 0) {
-          if (caso.parado) {
-            ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
-            ::_exit(127);
-          }
-          ::close(fim[1]);
-          char nada;
-          [[maybe_unused]] const ssize_t lido = ::read(fim[0], &nada, 1);
-          ::_exit(0);
-        }
-        [[maybe_unused]] const ssize_t n = ::write(canal[1], &ajudante, sizeof ajudante);
-        ::_exit(0);
-      }
-      pid_t ajudante = 0;
-      ASSERT_EQ(::read(canal[0], &ajudante, sizeof ajudante), static_cast<ssize_t>(sizeof ajudante));
-      ::close(canal[0]);
-      ::close(canal[1]);
+      // The browser ends; its helper is then this process's.
+      ASSERT_EQ(::write(fim[1], "\n", 1), 1);
+      ::close(fim[1]);
       ASSERT_EQ(::waitpid(navegador, nullptr, 0), navegador);
-      if (caso.parado) ::kill(ajudante, SIGSTOP);
-      ASSERT_EQ(ProcessosDoNavegador(), std::vector<int>{ajudante}) << "the helper was not adopted";
-      ::close(fim[0]);
-      ::close(fim[1]);  // the helper that is not stopped ends now, by itself
+      if (caso.parado) {
+        ASSERT_EQ(process::BrowserProcesses(navegador, {}).Running(), std::vector<pid_t>{ajudante})
+            << "the helper was not adopted";
+      }
 
       prazo.EncerrarProcessosRestantes([] { QCoreApplication::processEvents(); });
-      EXPECT_TRUE(ProcessosDoNavegador().empty());
-      ASSERT_EQ(::waitpid(ajudante, &estado, 0), ajudante);
+      EXPECT_TRUE(process::BrowserProcesses(navegador, {}).Running().empty());
+      EXPECT_EQ(::kill(ajudante, 0), -1) << "the helper was not reaped";
       prazo.Fim();
       EXPECT_EQ(prazo.Desfecho(), TDesfecho::NoLimite);
     }
     QCoreApplication::processEvents();  // the log's lines reach their destination on the GUI thread
     SetLogAtendimentosDestino(nullptr);
-    if (caso.parado) {
-      EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
-    } else {
-      EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
-    }
+    EXPECT_EQ(::waitpid(alheio, nullptr, WNOHANG), 0) << "a process none of the browser's was ended";
+    ::kill(alheio, SIGKILL);
+    ::waitpid(alheio, nullptr, 0);
     EXPECT_EQ(LinhasCom(log, "processo"), caso.linha != nullptr ? 1 : 0) << ::testing::PrintToString(log);
     if (caso.linha != nullptr) EXPECT_EQ(LinhasCom(log, caso.linha), 1) << ::testing::PrintToString(log);
   }

@@ -25,6 +25,7 @@
 
 #include "tests/app/AppDatabase.h"
 #include "tests/support/FakeWhatsAppServer.h"
+#include "tests/support/ProcessTree.h"
 #include "tests/support/TestEnv.h"
 
 namespace tmx::test {
@@ -77,26 +78,6 @@ inline std::string CommandLine(int pid) {
   for (char& c : text)
     if (c == '\0') c = ' ';
   return text;
-}
-
-// The direct children of a process.
-inline std::vector<int> ChildPids(int parent) {
-  std::vector<int> children;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    int ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent) children.push_back(std::stoi(name));
-  }
-  return children;
 }
 
 // Every process under a process: its children, theirs, and so on.
@@ -222,6 +203,7 @@ class TramontixFixture : public ::testing::Test {
       program_.kill();
       program_.waitForFinished(10000);
     }
+    for (int pid : UnrelatedProcesses()) ::kill(pid, SIGKILL);
     // The console log and the settings stay for a failure; the program's copy goes.
     std::error_code error;
     for (const fs::path& made : mirrored_) fs::remove(made, error);
@@ -299,6 +281,27 @@ class TramontixFixture : public ::testing::Test {
   void StartProgram(const std::vector<std::pair<QString, QString>>& extra = {}) {
     Launch(program_, ProgramEnvironment(extra), bin_, errors_);
     ASSERT_TRUE(program_.waitForStarted(10000));
+  }
+
+  // Asks the tests' copy of the program to start two processes that are
+  // none of its browser's (tests/support/UnrelatedProcesses.cpp): an extra
+  // variable of StartProgram's.
+  std::pair<QString, QString> UnrelatedProcessesAsked() const {
+    return {"TRAMONTIX_TEST_ALHEIOS", QString::fromStdString((work_ / "alheios").string())};
+  }
+  // Their numbers, once the program has started them; none when not asked.
+  std::vector<int> UnrelatedProcesses() const {
+    std::vector<int> pids;
+    std::ifstream in(work_ / "alheios");
+    for (int pid = 0; in >> pid;)
+      if (pid > 0) pids.push_back(pid);
+    return pids;
+  }
+  // The processes under the program but those: its browser's.
+  std::vector<int> BrowserPids() const {
+    std::vector<int> browser = DescendantPids(static_cast<int>(program_.processId()));
+    for (int pid : UnrelatedProcesses()) std::erase(browser, pid);
+    return browser;
   }
 
   // The lines of "Log atendimentos" the program wrote so far that hold `text`.
@@ -448,13 +451,40 @@ class TramontixFixture : public ::testing::Test {
     return LogStamps([&text](const std::string& line) { return line.find(text) != std::string::npos; });
   }
 
-  // The stamps of the lines that end the close's step `step` ("etapa
-  // concluída em ... (step)"); other lines name the step too.
+  // The stamps of the lines that end the close's step `step`: its one
+  // outcome, "etapa concluída em ... (step)", or, for the rows' step whose
+  // database did not answer, "o banco de dados não respondeu em ... (step)".
+  // Other lines name the step too.
   std::vector<long long> CloseStepEnds(const std::string& step) const {
     return LogStamps([&step](const std::string& line) {
-      return line.find("Finalizando: etapa concluída em ") != std::string::npos &&
+      return (line.find("Finalizando: etapa concluída em ") != std::string::npos ||
+              line.find("Finalizando: o banco de dados não respondeu em ") != std::string::npos) &&
              line.find(" (" + step) != std::string::npos;
     });
+  }
+
+  // None of `pids` runs (within a bounded wait: a process ended takes its
+  // moment to go).
+  static void ExpectNoneRunsOf(const std::vector<int>& pids) {
+    const auto left = [&pids] {
+      std::vector<int> running;
+      for (int pid : pids)
+        if (IsRunning(pid)) running.push_back(pid);
+      return running;
+    };
+    EXPECT_TRUE(WaitFor([&] { return left().empty(); }, 10))
+        << ::testing::PrintToString(left()) << " of " << ::testing::PrintToString(pids) << " still run";
+  }
+
+  // How many processes of the browser the log says were ended, in all of
+  // its lines ("9 processos do navegador encerrados ...").
+  int ProcessesLoggedEnded() const {
+    static const std::regex ended(R"((\d+) processos? do navegador encerrados?)");
+    int logged = 0;
+    std::istringstream lines(errors_);
+    for (std::string line; std::getline(lines, line);)
+      if (std::smatch m; std::regex_search(line, m, ended)) logged += std::stoi(m[1]);
+    return logged;
   }
 
   // The close's watch ends the browser's processes for a step only once no

@@ -1161,10 +1161,15 @@ TEST_F(TramontixTest, TheCloseSaysWhatItWaitsForAndEndsWithinItsBoundsWhenThePag
 // processes are ended for it), and none is left to the last resort, which
 // would skip the rows and the browser's end. No process of the browser
 // outlives the program (the engine ends the child browser, whose stopped
-// helpers would be left behind), and the log says how many were ended.
+// helpers would be left behind), and the log says how many were ended, each
+// once however many looks of the close saw it. What else the program started
+// (a child of its own, an orphan left to it) is none of the browser's and
+// outlives it.
 TEST_F(TramontixTest, WithEveryBrowserProcessStoppedEachStepOfTheCloseKeepsItsBound) {
-  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
-  const std::vector<int> browser = DescendantPids(static_cast<int>(program_.processId()));
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession({UnrelatedProcessesAsked()}));
+  const std::vector<int> unrelated = UnrelatedProcesses();
+  ASSERT_EQ(unrelated.size(), 2u) << "the program did not start the processes asked";
+  const std::vector<int> browser = BrowserPids();
   const StoppedProcesses held(browser);
   ASSERT_FALSE(held.Empty()) << "no browser process found";
 
@@ -1174,21 +1179,46 @@ TEST_F(TramontixTest, WithEveryBrowserProcessStoppedEachStepOfTheCloseKeepsItsBo
   EXPECT_EQ(LogLinesWith("não terminou no prazo"), 0) << errors_;
 
   // Checked before the test lets its stopped processes go on.
-  const auto left = [&browser] {
-    std::vector<int> running;
-    for (int pid : browser)
-      if (IsRunning(pid)) running.push_back(pid);
-    return running;
-  };
-  EXPECT_TRUE(WaitFor([&] { return left().empty(); }, 10))
-      << ::testing::PrintToString(left()) << " of " << ::testing::PrintToString(browser) << " outlived the program";
-  static const std::regex ended(R"((\d+) processos? do navegador encerrados?)");
-  int logged = 0;
-  std::istringstream lines(errors_);
-  for (std::string line; std::getline(lines, line);)
-    if (std::smatch m; std::regex_search(line, m, ended)) logged += std::stoi(m[1]);
+  ExpectNoneRunsOf(browser);
+  for (int pid : unrelated) EXPECT_TRUE(IsRunning(pid)) << pid << ", none of the browser's, was ended";
+  const int logged = ProcessesLoggedEnded();
   EXPECT_GE(logged, 1) << "the log does not say how many processes were ended\n" << errors_;
   EXPECT_LE(logged, static_cast<int>(browser.size())) << errors_;
+}
+
+// A browser frozen for 20 s (every process of it stopped, and never let go).
+// The Chromium back end takes its child browser, which answers nothing, for
+// failed: it is ended with every process of its own, each reaped, and a new
+// one loads the page again; Qt WebEngine's helpers stay stopped to the close.
+// Either way no process of the frozen browser outlives the program, and what
+// else the program started is left alone.
+TEST_F(TramontixTest, ABrowserFrozenForTwentySecondsLeavesNoProcessBehind) {
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession({UnrelatedProcessesAsked()}));
+  const std::vector<int> unrelated = UnrelatedProcesses();
+  ASSERT_EQ(unrelated.size(), 2u) << "the program did not start the processes asked";
+  const bool replaced = RunningBackend(static_cast<int>(program_.processId())) == "chromium";
+  const std::vector<int> browser = BrowserPids();
+  const int loads = web_.PageLoads();
+  const StoppedProcesses held(browser);
+  ASSERT_FALSE(held.Empty()) << "no browser process found";
+  if (replaced) {
+    ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 120))
+        << "the frozen browser was not replaced\n" << errors_;
+    // Ended by the engine with its browser, not left to the close.
+    ExpectNoneRunsOf(browser);
+    ShutDown();
+    EXPECT_EQ(ProcessesLoggedEnded(), 0) << errors_;
+  } else {
+    QElapsedTimer frozen;
+    frozen.start();
+    WaitFor([&] { return frozen.elapsed() >= 20000; }, 20);
+    // Still stopped, they are ended by the close.
+    EXPECT_TRUE(EndsWithin(kLimiteDoFimS)) << "the program did not end within its bounds; " << errors_;
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_LE(ProcessesLoggedEnded(), static_cast<int>(browser.size())) << errors_;
+  }
+  ExpectNoneRunsOf(browser);
+  for (int pid : unrelated) EXPECT_TRUE(IsRunning(pid)) << pid << ", none of the browser's, was ended";
 }
 
 // The program's database account may read but not add rows (a read-only
@@ -1222,6 +1252,9 @@ TEST_F(TramontixTest, ADatabaseFailureAtStartIsLoggedWithDateAndTime) {
   EXPECT_EQ(LogLinesWith("Instale o MYSQL SERVER ou configure corretamente. "), 1) << errors_;
   EXPECT_EQ(program_.state(), QProcess::Running);
   ShutDown();
+  // An ordinary close: the browser's end leaves the close none of its
+  // processes to end (Qt WebEngine's zygotes among them).
+  EXPECT_EQ(ProcessesLoggedEnded(), 0) << errors_;
 }
 
 // The database refused the program at start and accepts it later (its

@@ -17,6 +17,7 @@
 
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/capi/EngineTypes.h"
+#include "platform/process/BrowserProcesses.h"
 
 extern char** environ;
 
@@ -54,6 +55,16 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
 void KillAndReap(pid_t pid, const std::function<void()>& between = {}) {
   ::kill(pid, SIGKILL);
   WaitForExit(pid, 5000, between);
+}
+
+// This process's environment, with `mark` (of its child browser) in place of any it inherited.
+std::vector<std::string> BrowserEnvironment(const std::string& mark) {
+  const std::string name = mark.substr(0, mark.find('=') + 1);
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::string(*entry).rfind(name, 0) != 0) entries.emplace_back(*entry);
+  entries.push_back(mark);
+  return entries;
 }
 
 }  // namespace
@@ -237,7 +248,20 @@ bool DevToolsPipe::Start(const std::string& program, const std::vector<std::stri
   if (!log_file.empty())
     posix_spawn_file_actions_addopen(&actions, 2, log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv = Argv(program, args);
-  int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  // The browser leads a process group of its own, which every process it starts keeps: so they are
+  // known and ended with it (platform/process/BrowserProcesses.h), and orphans come back to us.
+  process::AdoptOrphans();
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  mark_ = process::NewBrowserMark();
+  const std::vector<std::string> environment = BrowserEnvironment(mark_);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  int rc = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(commands[0]);
   ::close(replies[1]);
@@ -338,7 +362,10 @@ void DevToolsPipe::ReadLoop(int fd) {
   // The browser closed its end without our asking: whether it ended or lives on without its pipe, it is
   // of no more use, and ended now, so that stopping it later does not wait for it to end by itself.
   // Stop reaps it, after this thread ended: until then the number still names it.
-  if (pid_ > 0) ::kill(pid_, SIGKILL);
+  if (pid_ > 0) {
+    failed_ = true;
+    ::kill(pid_, SIGKILL);
+  }
   if (on_closed_) on_closed_();
 }
 
@@ -397,11 +424,23 @@ void DevToolsPipe::KeepTail(const char* data, size_t size) {
 void DevToolsPipe::Kill(const std::string& why) {
   WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "DevTools: " + why + "; the browser is ended");
   // The process is reaped by Stop only, after both threads ended: the number still names it here.
-  if (pid_ > 0) ::kill(pid_, SIGKILL);
+  if (pid_ > 0) {
+    failed_ = true;
+    ::kill(pid_, SIGKILL);
+  }
 }
 
 void DevToolsPipe::CloseCommands() {
   CloseFd(command_fd_);
+}
+
+void DevToolsPipe::EndHelpers(const std::function<void()>& while_waiting) {
+  const auto now = Clock::now();
+  const int ended = process::BrowserProcesses(pid_, mark_).End(now, now + std::chrono::milliseconds(kHelpersGoneMs),
+                                                              while_waiting);
+  if (ended > 0)
+    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
+             "DevTools: " + std::to_string(ended) + " processes the failed browser left were ended");
 }
 
 void DevToolsPipe::Stop(const std::function<void()>& while_waiting) {
@@ -421,6 +460,7 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting) {
   if (pid_ > 0) {
     // The closed pipe ends the browser; one that does not end within the bound is killed.
     if (!WaitForExit(pid_, 5000, while_waiting)) KillAndReap(pid_, while_waiting);
+    if (failed_) EndHelpers(while_waiting);
     pid_ = -1;
   }
   CloseFd(stop_fd_[0]);

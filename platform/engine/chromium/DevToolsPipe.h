@@ -36,6 +36,8 @@ constexpr size_t kMaxSkippedBytes = size_t{1} << 30;
 constexpr size_t kKeptEnds = 256;
 // How long the browser may read nothing of what is queued for it.
 constexpr int kStallBoundMs = 10000;
+// How long the processes a failed browser left, once ended, are waited for.
+constexpr int kHelpersGoneMs = 5000;
 
 // The first line `program` writes to its standard output when run with `args`, read within `bound_ms`;
 // empty when none came in time (the program is then killed) or it cannot be run.
@@ -70,7 +72,11 @@ class DevToolsPipe {
   bool Send(std::string message, Clock::time_point deadline);
   // The browser failed otherwise (it answers nothing): it is killed, and the pipe reports it closed.
   void Kill(const std::string& why);
-  // Closes the command pipe, lets the browser end within a bound, then kills what is left of it.
+  // Closes the command pipe, lets the browser end within a bound, then kills what is left of it. Of a
+  // browser that failed before (killed, or gone without our asking), every process it left (its
+  // helpers, stopped ones too: platform/process/BrowserProcesses.h) is ended and reaped as well: the
+  // browser that replaces it must not leave them behind. Those of a browser that ends at our asking
+  // end by themselves, or are the program's end's to end.
   // `while_waiting` (when set) is called between the looks at the browser's end, on this thread.
   void Stop(const std::function<void()>& while_waiting = {});
   pid_t pid() const { return pid_; }
@@ -90,6 +96,8 @@ class DevToolsPipe {
   // Writes `bytes` whole; false when the pipe closed, we stop, or the browser stalled (it is killed).
   bool WriteWhole(const std::string& bytes);
   void CloseCommands();
+  // The failed browser is reaped: what is left of its processes is ended and reaped.
+  void EndHelpers(const std::function<void()>& while_waiting);
 
   std::function<void(std::string)> on_message_;
   std::function<void(const std::string&, const std::string&)> on_skipped_;
@@ -103,6 +111,8 @@ class DevToolsPipe {
   int command_fd_ = -1;  // our end of the browser's fd 3, non-blocking
   int stop_fd_[2] = {-1, -1};  // wakes the reader and the writer when we stop
   pid_t pid_ = -1;
+  std::atomic<bool> failed_{false};  // killed, or gone without our asking, before Stop
+  std::string mark_;  // in the browser's environment (process::NewBrowserMark)
   // The reader's message so far, and how much of a message too long it has skipped (0: none), with its
   // first and last kKeptEnds bytes.
   std::string incoming_;

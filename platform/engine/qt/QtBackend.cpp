@@ -50,6 +50,7 @@
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <thread>
 #include <utility>
 
 #include "platform/engine/EngineBrowser.h"
@@ -67,6 +68,7 @@
 #include "platform/engine/EngineValues.h"
 #include "platform/engine/QtInput.h"
 #include "platform/engine/QtUiBackend.h"
+#include "platform/process/BrowserProcesses.h"
 
 namespace tmx::engine {
 
@@ -786,6 +788,8 @@ class QtBackend : public QtUiBackend {
   std::string LocalesFolder() const override { return "qtwebengine_locales"; }
 
   bool Start(const cef_settings_t& settings, int argc, char** argv) override {
+    // A helper whose parent (a zygote) ends comes back to this process, where its end finds it.
+    process::AdoptOrphans();
     PrepareChromiumEnvironment(settings);
     if (!EnsureApplication(argc, argv)) return false;
     QString cache = SettingText(settings.cache_path);
@@ -813,8 +817,8 @@ class QtBackend : public QtUiBackend {
     return true;
   }
 
-  // Qt WebEngine ends its own processes inside its library: nothing here waits for them.
-  void Stop(const std::function<void()>&) override {
+  // Qt WebEngine ends its pages' processes inside its library; its zygotes are ended here.
+  void Stop(const std::function<void()>& while_waiting) override {
     // Views deleted later, and views still waiting for a print, must go before their profile.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     LetParkedPrintsFinish();
@@ -823,6 +827,7 @@ class QtBackend : public QtUiBackend {
     delete profile_;
     profile_ = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EndZygotes(while_waiting);
     ReleaseApplication();
   }
 
@@ -830,6 +835,27 @@ class QtBackend : public QtUiBackend {
                                           const cef_window_info_t& window) override {
     if (!profile_) return nullptr;
     return std::make_unique<QtCore>(*this, state, window);
+  }
+
+  // Qt WebEngine's zygotes outlive its end: idle, they wait for a socket that only this process's
+  // exit closes, and would be taken for helpers its end left behind. They hold nothing of the
+  // profile: ended and reaped at once, with what else of its helpers is left once the others have
+  // had their moment to end (a zygote's renderer comes to this process with its zygote's end).
+  static void EndZygotes(const std::function<void()>& while_waiting) {
+    constexpr int kOthersEndMs = 1000, kGoneMs = 5000;
+    process::BrowserProcesses helpers;
+    const auto only_zygotes = [&helpers] {
+      for (pid_t pid : helpers.Running())
+        if (process::CommandLine(pid).find(" --type=zygote") == std::string::npos) return false;
+      return true;
+    };
+    const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOthersEndMs);
+    while (!only_zygotes() && std::chrono::steady_clock::now() < grace) {
+      if (while_waiting) while_waiting();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto now = std::chrono::steady_clock::now();
+    helpers.End(now, now + std::chrono::milliseconds(kGoneMs), while_waiting);
   }
 
   QWebEngineProfile* profile() { return profile_; }

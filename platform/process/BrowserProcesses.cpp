@@ -1,0 +1,217 @@
+#include "platform/process/BrowserProcesses.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace tmx::process {
+
+namespace {
+
+constexpr const char* kMarkName = "TRAMONTIX_NAVEGADOR";
+constexpr const char* kQtHelper = "QtWebEngineProcess";
+
+struct Entry {
+  pid_t pid = -1;
+  pid_t parent = -1;
+  pid_t group = -1;
+  bool running = false;  // neither a zombie nor gone
+  bool stopped = false;  // held (SIGSTOP): it ends by itself no more than it runs
+};
+
+bool ReadEntry(pid_t pid, Entry& entry) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  // "pid (comm) state ppid pgrp ...": the name may hold blanks and parentheses.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream rest(line.substr(close + 1));
+  char state = 0;
+  rest >> state >> entry.parent >> entry.group;
+  if (!rest) return false;
+  entry.pid = pid;
+  entry.running = state != 'Z' && state != 'X';
+  entry.stopped = state == 'T' || state == 't';
+  return true;
+}
+
+// Every process under this one (zombies included), by its number.
+std::map<pid_t, Entry> Descendants() {
+  std::vector<Entry> all;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = item.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    Entry entry;
+    if (ReadEntry(static_cast<pid_t>(std::stol(name)), entry)) all.push_back(entry);
+  }
+  std::map<pid_t, Entry> found;
+  std::vector<pid_t> parents{::getpid()};
+  for (std::size_t i = 0; i < parents.size(); ++i)
+    for (const Entry& entry : all)
+      if (entry.parent == parents[i] && found.emplace(entry.pid, entry).second) parents.push_back(entry.pid);
+  return found;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether `line`, a process's /proc command line, runs `program` (a file name): its first argument is
+// that program, by itself or at the end of an absolute path. A Chromium helper that renames itself
+// writes its executable's path and its arguments, blanks between them, over its first argument, and a
+// path may hold blanks too: so the name counts where a NUL, a blank or the end follows it, with no NUL
+// before it.
+bool RunsProgram(const std::string& line, const std::string& program) {
+  const std::size_t first_end = line.find('\0');
+  for (std::size_t at = line.find(program); at != std::string::npos && at < first_end;
+       at = line.find(program, at + 1)) {
+    const std::size_t after = at + program.size();
+    const bool whole_name = at == 0 || (line[0] == '/' && line[at - 1] == '/');
+    if (whole_name && (after == line.size() || line[after] == '\0' || line[after] == ' ')) return true;
+  }
+  return false;
+}
+
+// Qt WebEngine's helper, by its program's name: its command line is readable whatever the helper's
+// sandbox (its environment and executable link are not, once it makes itself undumpable).
+bool RunsQtHelper(pid_t pid) {
+  return RunsProgram(ReadWhole("/proc/" + std::to_string(pid) + "/cmdline"), kQtHelper);
+}
+
+// The browser's mark `pid` carries in its environment ("NAME=value"); empty when none, or when its
+// environment cannot be read (a helper that made itself undumpable: its group tells it).
+std::string MarkOf(pid_t pid) {
+  const std::string environment = ReadWhole("/proc/" + std::to_string(pid) + "/environ");
+  const std::string name = std::string(kMarkName) + "=";
+  for (std::size_t at = 0; at < environment.size();) {
+    const std::size_t end = std::min(environment.find('\0', at), environment.size());
+    if (environment.compare(at, name.size(), name) == 0) return environment.substr(at, end - at);
+    at = end + 1;
+  }
+  return {};
+}
+
+// A mark of a browser of this process: "NAME=<this process>/<browser>".
+bool OneOfOurs(const std::string& mark) {
+  return mark.rfind(std::string(kMarkName) + "=" + std::to_string(::getpid()) + "/", 0) == 0;
+}
+
+}  // namespace
+
+std::string CommandLine(pid_t pid) {
+  std::string line = ReadWhole("/proc/" + std::to_string(pid) + "/cmdline");
+  while (!line.empty() && line.back() == '\0') line.pop_back();
+  for (char& c : line)
+    if (c == '\0') c = ' ';
+  return line;
+}
+
+void AdoptOrphans() {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+std::string NewBrowserMark() {
+  static std::atomic<unsigned> browsers{0};
+  return std::string(kMarkName) + "=" + std::to_string(::getpid()) + "/" + std::to_string(++browsers);
+}
+
+BrowserProcesses::BrowserProcesses(pid_t group, std::string mark) : group_(group), mark_(std::move(mark)) {
+  if (group_ > 0) groups_.insert(group_);
+}
+
+std::vector<pid_t> BrowserProcesses::Running() {
+  std::vector<pid_t> running;
+  for (const auto& entry : RunningEntries()) running.push_back(entry.pid);
+  return running;
+}
+
+bool BrowserProcesses::AnyMayEndByItself() {
+  const auto running = RunningEntries();
+  return std::any_of(running.begin(), running.end(), [](const auto& entry) { return !entry.stopped; });
+}
+
+std::vector<BrowserProcesses::Process> BrowserProcesses::RunningEntries() {
+  const std::map<pid_t, Entry> under = Descendants();
+  const pid_t self = ::getpid(), own = ::getpgrp();
+  std::set<pid_t> marked;
+  for (const auto& [pid, entry] : under) {
+    if (!entry.running) continue;
+    const std::string mark = MarkOf(pid);
+    if (group_ == 0 ? !OneOfOurs(mark) : mark_.empty() || mark != mark_) continue;
+    marked.insert(pid);
+    // A child browser: a child of this process leading a group of its own, with its mark.
+    if (entry.parent == self && entry.group == pid && pid != own) groups_.insert(pid);
+  }
+  std::vector<Process> running;
+  for (const auto& [pid, entry] : under)
+    if (entry.running && (marked.count(pid) || groups_.count(entry.group) || (group_ == 0 && RunsQtHelper(pid))))
+      running.push_back({pid, entry.stopped});
+  return running;
+}
+
+int BrowserProcesses::EndNew() {
+  int ended = 0;
+  for (pid_t pid : Running()) {
+    if (!ended_.insert(pid).second) continue;  // ended before, still on its way out
+    ::kill(pid, SIGKILL);
+    ++ended;
+  }
+  ended_total_ += ended;
+  return ended;
+}
+
+bool BrowserProcesses::AllGone() {
+  const std::map<pid_t, Entry> under = Descendants();
+  const pid_t self = ::getpid();
+  // One of a child browser's group that ended by itself once its parent was gone is this process's
+  // to reap: nobody else waits for it.
+  for (const auto& [pid, entry] : under)
+    if (!entry.running && entry.parent == self && groups_.count(entry.group)) ::waitpid(pid, nullptr, WNOHANG);
+  for (auto it = ended_.begin(); it != ended_.end();) {
+    const pid_t reaped = ::waitpid(*it, nullptr, WNOHANG);
+    // Reaped here, or no longer under this process: reaped by its own parent, and its number is no
+    // longer its own.
+    if (reaped == *it || (reaped < 0 && errno == ECHILD && !under.count(*it)))
+      it = ended_.erase(it);
+    else
+      ++it;
+  }
+  return ended_.empty();
+}
+
+int BrowserProcesses::End(Clock::time_point grace, Clock::time_point deadline,
+                          const std::function<void()>& between) {
+  const auto pause = [&between] {
+    if (between) between();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  // A stopped process never ends by itself: it is not waited for.
+  while (AnyMayEndByItself() && Clock::now() < grace) pause();
+  int ended = EndNew();
+  while (Clock::now() < deadline) {
+    if (AllGone()) {
+      const int more = EndNew();  // one the browser started meanwhile
+      if (more == 0) break;
+      ended += more;
+      continue;
+    }
+    pause();
+  }
+  return ended;
+}
+
+}  // namespace tmx::process
