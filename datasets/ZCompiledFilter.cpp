@@ -693,8 +693,10 @@ bool TZCompiledFilter::LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Rea
       break;
     }
     case TLeaf::kDateTime: {
-      const TDateTime Value = Leaf.Type == ftDate ? R.Date() : Leaf.Type == ftTime ? R.Time() : R.Timestamp();
-      if (!R.IsNull) Comparison = CompareDateTimeValues(Value, Leaf.DateTime);
+      // A date is whole days and a time of day is no negative value: their
+      // places are their values.
+      const double Place = Leaf.Type == ftDate ? R.Date() : Leaf.Type == ftTime ? R.Time() : R.TimestampPlace();
+      if (!R.IsNull) Comparison = CompareMomentPlaces(Place, MomentPlace(Leaf.DateTime));
       break;
     }
     case TLeaf::kDecimal: {

@@ -36,11 +36,11 @@ bool FloatKeyMatches(double Value, double Key) {
   return CompareFloatTotal(Value, Key) == 0;
 }
 
-// Two moments are the same to the millisecond, as the dataset keeps them:
-// the drivers reckon a moment's fraction of a day by roads of their own, so
-// the same time may differ in its last bits (an infinity only equals
-// itself).
-bool SameMoment(TDateTime A, TDateTime B) {
+// Two places in time (MomentPlace), or two times, are the same to the
+// millisecond, as the dataset keeps them: the drivers reckon a moment's fraction of a day
+// by roads of their own, so the same time may differ in its last bits (an
+// infinity only equals itself).
+bool SameMoment(double A, double B) {
   if (!std::isfinite(A) || !std::isfinite(B)) return A == B;
   return std::llround(A * 86400000.0) == std::llround(B * 86400000.0);
 }
@@ -190,7 +190,9 @@ bool TZSearchKeys::Match(MakeReader&& ReaderOf) const {
     } else if (Key.Type == stCurrency) {
       Equal = CompareDecimalText(CurrencyDecimalText(Currency::FromScaled(R.Money())), Key.Decimal) == 0;
     } else if (IsDateType(Key.Type)) {
-      Equal = SameMoment(R.Timestamp(), Key.DateTime);
+      // A time is a duration, a date or a date-time a place in time.
+      Equal = Key.Type == stTime ? SameMoment(R.Timestamp(), Key.DateTime)
+                                 : SameMoment(R.TimestampPlace(), MomentPlace(Key.DateTime));
     } else {
       UnicodeString Text = R.Unicode();
       if (FCaseInsensitive) Text = LocaleUpperCase(Text);

@@ -337,9 +337,16 @@ bool TZGenericCachedResolver::WhereHoldsPrimaryKey() {
   });
 }
 
+// A time of day as a stamp is: the millisecond either side stays within
+// the day.
 bool TZGenericCachedResolver::MomentWithinItsMillisecond(int ColumnIndex, TZRowAccessor* OldRowAccessor) {
-  if (FMetadata->GetColumnType(ColumnIndex) != stTimestamp) return false;
+  const TZSQLType Type = FMetadata->GetColumnType(ColumnIndex);
   bool IsNull = false;
+  if (Type == stTime) {
+    const TDateTime Value = OldRowAccessor->GetTime(ColumnIndex, IsNull);
+    return IncTime(Value, 0, 0, 0, -1) >= 0 && IncTime(Value, 0, 0, 0, 1) < 1;
+  }
+  if (Type != stTimestamp) return false;
   const TDateTime Value = OldRowAccessor->GetTimestamp(ColumnIndex, IsNull);
   try {
     IncTime(Value, 0, 0, 0, -1);
@@ -564,7 +571,10 @@ void TZGenericCachedResolver::FillStatement(IZPreparedStatement* Statement,
     const TZSQLType Type = FMetadata->GetColumnType(C);
     if (Params[P].ShiftMs != 0) {
       bool IsNull = false;
-      Statement->SetTimestamp(N, IncTime(A->GetTimestamp(C, IsNull), 0, 0, 0, Params[P].ShiftMs));
+      if (Type == stTime)
+        Statement->SetTime(N, IncTime(A->GetTime(C, IsNull), 0, 0, 0, Params[P].ShiftMs));
+      else
+        Statement->SetTimestamp(N, IncTime(A->GetTimestamp(C, IsNull), 0, 0, 0, Params[P].ShiftMs));
       continue;
     }
     if (A->IsNull(C)) {
