@@ -91,9 +91,9 @@ inline std::int32_t CompareMomentPlaces(double Place1, double Place2) {
   if (std::isnan(Place1) || std::isnan(Place2)) return -1;
   return Place1 < Place2 ? -1 : Place2 < Place1 ? 1 : 0;
 }
-// Two dates as date values compare: by their places in time.
-inline std::int32_t CompareDateTimeValues(TDateTime Value1, TDateTime Value2) {
-  return CompareMomentPlaces(MomentPlace(Value1), MomentPlace(Value2));
+// A vtDateTime's place in time: a duration or a kept day count is its own.
+inline double DateTimeVariantPlace(const TZVariant& Value) {
+  return Value.VDateTimeIsPlace ? Value.VDateTime : MomentPlace(Value.VDateTime);
 }
 
 // The variant manager that knows no connection: it cannot interpret a raw byte

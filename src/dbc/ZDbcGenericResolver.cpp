@@ -299,15 +299,22 @@ UnicodeString TZGenericCachedResolver::FormWhereClause(TZResolverParameters& Col
       Drop();
       FWhereIsUnique = false;
       Inexact.push_back(W.ColumnIndex);
-    } else if (MomentWithinItsMillisecond(W.ColumnIndex, OldRowAccessor)) {
-      // The row holds the stamp's whole milliseconds; the server may keep
-      // microseconds: the stamp is the one within a millisecond either way.
-      Add(u"(" + Name + u">? AND " + Name + u"<?)");
+    } else if (const TMomentWindow Window = MomentWindow(W.ColumnIndex, OldRowAccessor);
+               Window != TMomentWindow::Exact) {
+      // The row holds the moment's whole milliseconds; the server may keep
+      // microseconds: the moment is the one within a millisecond either way
+      // (in the last millisecond of a day no time of day lies above it).
       Columns[Pos].ShiftMs = -1;
-      TZResolverParameter Upper = Columns[Pos];
-      Upper.ShiftMs = 1;
-      Columns.insert(Columns.begin() + static_cast<std::ptrdiff_t>(Pos) + 1, Upper);
-      Pos += 2;
+      if (Window == TMomentWindow::Around) {
+        Add(u"(" + Name + u">? AND " + Name + u"<?)");
+        TZResolverParameter Upper = Columns[Pos];
+        Upper.ShiftMs = 1;
+        Columns.insert(Columns.begin() + static_cast<std::ptrdiff_t>(Pos) + 1, Upper);
+        ++Pos;
+      } else {
+        Add(Name + u">?");
+      }
+      ++Pos;
       FWhereIsUnique = false;
       Inexact.push_back(W.ColumnIndex);
     } else {
@@ -337,24 +344,33 @@ bool TZGenericCachedResolver::WhereHoldsPrimaryKey() {
   });
 }
 
-// A time of day as a stamp is: the millisecond either side stays within
-// the day.
-bool TZGenericCachedResolver::MomentWithinItsMillisecond(int ColumnIndex, TZRowAccessor* OldRowAccessor) {
+// A time is a duration, shifted by plain arithmetic (a moment's shift
+// would read -00:00:01 as 00:00:01 of 1899-12-30); only a time of day is
+// compared within its millisecond, whose bounds every server takes as a
+// time: a duration below zero or past a day (MariaDB's) is compared as it
+// is.
+static TDateTime ShiftedTime(TDateTime Value, int ShiftMs) {
+  return Value + ShiftMs / 86400000.0;
+}
+
+TZGenericCachedResolver::TMomentWindow TZGenericCachedResolver::MomentWindow(int ColumnIndex,
+                                                                             TZRowAccessor* OldRowAccessor) {
   const TZSQLType Type = FMetadata->GetColumnType(ColumnIndex);
   bool IsNull = false;
   if (Type == stTime) {
     const TDateTime Value = OldRowAccessor->GetTime(ColumnIndex, IsNull);
-    return IncTime(Value, 0, 0, 0, -1) >= 0 && IncTime(Value, 0, 0, 0, 1) < 1;
+    if (ShiftedTime(Value, -1) < 0 || Value > 1) return TMomentWindow::Exact;
+    return ShiftedTime(Value, 1) < 1 ? TMomentWindow::Around : TMomentWindow::FromBelow;
   }
-  if (Type != stTimestamp) return false;
+  if (Type != stTimestamp) return TMomentWindow::Exact;
   const TDateTime Value = OldRowAccessor->GetTimestamp(ColumnIndex, IsNull);
   try {
     IncTime(Value, 0, 0, 0, -1);
     IncTime(Value, 0, 0, 0, 1);
   } catch (const std::exception&) {
-    return false;  // the first or last millisecond a date-time holds: compared as it is
+    return TMomentWindow::Exact;  // the first or last millisecond a date-time holds: compared as it is
   }
-  return true;
+  return TMomentWindow::Around;
 }
 
 void TZGenericCachedResolver::RaiseValueNotComparable(const UnicodeString& ColumnName) {
@@ -572,7 +588,7 @@ void TZGenericCachedResolver::FillStatement(IZPreparedStatement* Statement,
     if (Params[P].ShiftMs != 0) {
       bool IsNull = false;
       if (Type == stTime)
-        Statement->SetTime(N, IncTime(A->GetTime(C, IsNull), 0, 0, 0, Params[P].ShiftMs));
+        Statement->SetTime(N, ShiftedTime(A->GetTime(C, IsNull), Params[P].ShiftMs));
       else
         Statement->SetTimestamp(N, IncTime(A->GetTimestamp(C, IsNull), 0, 0, 0, Params[P].ShiftMs));
       continue;
