@@ -1483,6 +1483,7 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer, bool N
 }
 
 bool TZAbstractRODataset::GetFieldDecimalText(TField* Field, std::string& Text) {
+  if (Field->DataType() == ftCurrency) return GetMoneyText(Field, Text);
   PZRowBuffer RowBuffer;
   if (Field->DataType() != ftExtended || !GetActiveBuffer(RowBuffer) || DefineFieldIndex(Field) < 1)
     return false;
@@ -1507,6 +1508,7 @@ bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& 
     SetCurrencyField(Field, CurrencyAtFieldPlaces(Field, Typed));
     return true;
   }
+  if (Field->DataType() == ftCurrency) return SetMoneyField(Field, Typed);
   if (Field->DataType() != ftExtended) return false;
   const std::string Text = DecimalTextOfColumn(Field, Typed);
   // The validation sees the field's floating value.
@@ -1527,6 +1529,49 @@ bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& 
 Currency TZAbstractRODataset::CurrencyAtFieldPlaces(TField* Field, const std::string& Text) {
   if (const auto Value = CurrencyOfDecimalText(Text, std::clamp(Field->Size(), 0, 4))) return *Value;
   throw EZDatabaseError("Value " + Text + " of field " + Field->DisplayName() + " is out of the range of a currency");
+}
+
+// A currency field over a column of money (a lookup field of money, whose
+// calculated column is one) holds the currency whole: its double holds 15
+// digits, and 922337203685477.57 went past the currency range through it.
+bool TZAbstractRODataset::HoldsMoney(TField* Field, PZRowBuffer& RowBuffer, int& C, int& Column) {
+  if (!FindFieldValue(Field, RowBuffer, C, Column)) return false;
+  return (Column > 0 ? FResultSet->GetMetaData()->GetColumnType(Column) : FRowAccessor->GetColumnType(C)) ==
+         stCurrency;
+}
+
+bool TZAbstractRODataset::GetMoneyText(TField* Field, std::string& Text) {
+  PZRowBuffer RowBuffer;
+  int C, Column;
+  if (!HoldsMoney(Field, RowBuffer, C, Column)) return false;
+  bool IsNull = false;
+  Currency Value;
+  if (Column > 0) {
+    CheckResultSetOpen();
+    if (!MoveResultSetTo(RowBuffer->Index)) return false;
+    Value = FResultSet->GetCurrency(Column);
+    IsNull = FResultSet->WasNull();
+  } else {
+    FRowAccessor->SetRowBuffer(RowBuffer);
+    Value = FRowAccessor->GetCurrency(C, IsNull);
+  }
+  Text = IsNull ? std::string() : CurrencyDecimalText(Value);
+  return true;
+}
+
+bool TZAbstractRODataset::SetMoneyField(TField* Field, const std::string& Text) {
+  PZRowBuffer RowBuffer;
+  int C, Column;
+  if (!HoldsMoney(Field, RowBuffer, C, Column)) return false;
+  const std::optional<Currency> Value = CurrencyOfDecimalText(Text);
+  if (!Value)
+    throw EZDatabaseError("Value " + Text + " of field " + Field->DisplayName() + " is out of the range of a currency");
+  // The validation sees the field's floating value.
+  const double Native = static_cast<double>(Value->Scaled) / Currency::Scale;
+  C = BeginFieldWrite(Field, &Native);
+  FRowAccessor->SetCurrency(C, *Value);
+  EndFieldWrite(Field);
+  return true;
 }
 
 void TZAbstractRODataset::SetCurrencyField(TField* Field, Currency Value) {
@@ -1716,7 +1761,11 @@ void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef
         return T;
     }
   };
-  if (Base(Field->DataType()) != Base(FieldDef.DataType()) && !IsFloatFieldOfNarrowerColumn(Field, FieldDef))
+  // An integer field a caller declared over a 64-bit column (a SQLite INT,
+  // read as SQLite holds it) reads its value through the checked narrowing.
+  const bool IntegerOfWiderColumn = Field->DataType() == ftInteger && FieldDef.DataType() == ftLargeint;
+  if (Base(Field->DataType()) != Base(FieldDef.DataType()) && !IsFloatFieldOfNarrowerColumn(Field, FieldDef) &&
+      !IntegerOfWiderColumn)
     throw EDatabaseError(FormatMessage(SFieldTypeMismatch, Field->DisplayName(),
                                        FieldTypeName(Field->DataType()), FieldTypeName(FieldDef.DataType())));
   const TFieldType T = Field->DataType();
@@ -2345,13 +2394,14 @@ bool FloatKeyMatches(IZResultSet* ResultSet, int Column, bool Single, TField* Ma
 
 // A moment detail column against the master's value: a moment no date-time
 // holds (a year past 9999, BC) compares by the day count it keeps, as the
-// sort and the filter compare it; only a read of the field raises.
+// sort and the filter compare it; only a read of the field raises. A date or
+// a date-time compares by its place in time; a time is a duration.
 template <class Read>
-bool MomentKeyMatches(Read ReadDetail, TField* MasterField) {
+bool MomentKeyMatches(Read ReadDetail, TField* MasterField, bool IsTime = false) {
   bool Unused = false;
-  const TDateTime Detail = OrderedMoment(ReadDetail, Unused);
-  const TDateTime Master = OrderedMoment([MasterField] { return MasterField->AsDateTime(); }, Unused);
-  return Detail == Master;
+  const auto ReadMaster = [MasterField] { return MasterField->AsDateTime(); };
+  if (IsTime) return OrderedMoment(ReadDetail, Unused) == OrderedMoment(ReadMaster, Unused);
+  return OrderedMomentPlace(ReadDetail, Unused) == OrderedMomentPlace(ReadMaster, Unused);
 }
 
 }  // namespace
@@ -2380,7 +2430,7 @@ bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField
     case ftDate:
       return MomentKeyMatches([=] { return ResultSet->GetDate(Column); }, MasterField);
     case ftTime:
-      return MomentKeyMatches([=] { return ResultSet->GetTime(Column); }, MasterField);
+      return MomentKeyMatches([=] { return ResultSet->GetTime(Column); }, MasterField, true);
     case ftDateTime:
       return MomentKeyMatches([=] { return ResultSet->GetTimestamp(Column); }, MasterField);
     case ftWideString:

@@ -445,6 +445,11 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // column keeps, or an error for a value beyond the currency range.
   static Currency CurrencyAtFieldPlaces(TField* Field, const std::string& Text);
   void SetCurrencyField(TField* Field, Currency Value);
+  // A currency field over a column of money reads and writes the currency
+  // whole, as its decimal text (false for any other currency field).
+  bool HoldsMoney(TField* Field, PZRowBuffer& RowBuffer, int& C, int& Column);
+  bool GetMoneyText(TField* Field, std::string& Text);
+  bool SetMoneyField(TField* Field, const std::string& Text);
   PZRowBuffer ValueStateRecord();
   // The fields whose values identify a row: the primary key's, else every
   // data field; decided once an opening and kept over refreshes.

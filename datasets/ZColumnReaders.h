@@ -10,6 +10,7 @@
 
 #include "datasets/ZDecimalVariantManager.h"
 #include "platform/classes/CheckedNumbers.h"
+#include "platform/classes/DateUtils.h"
 #include "src/dbc/ZDbcCache.h"
 #include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
@@ -32,16 +33,8 @@ TDateTime OrderedMoment(Read R, bool& IsNull, bool* Kept = nullptr) {
   }
 }
 
-// A date-time's place in time: before 1899-12-30 its whole days count back
-// while its fraction still adds the time of day (-1.75, 1899-12-29 18:00,
-// comes after -1.25, 06:00 of that day), so moments are ordered by this
-// rather than by their value. A day count kept for a moment no date-time
-// holds is its place already.
-inline double MomentPlace(TDateTime Value) {
-  if (!(Value < 0) || std::isinf(Value)) return Value;
-  const double Day = std::trunc(Value);
-  return Day + (Day - Value);
-}
+// A moment's place in time (MomentPlace); a day count kept for a moment no
+// date-time holds is its place already.
 template <class Read>
 double OrderedMomentPlace(Read R, bool& IsNull) {
   bool Kept = false;

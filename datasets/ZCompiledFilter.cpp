@@ -67,6 +67,12 @@ struct TFilterColumnReader : TResultSetReader {
     Value.VString = AsciiToU16(ColumnDecimalText(RS, Column));
     return Value;
   }
+  // A day count kept for a moment no date-time holds is its place already.
+  TZVariant TimestampValue() {
+    bool Kept = false;
+    const TDateTime Value = OrderedMoment([this] { return Done(RS->GetTimestamp(Column)); }, IsNull, &Kept);
+    return Kept ? EncodeDateTimePlace(Value) : EncodeDateTime(Value);
+  }
 };
 
 // Reads a field without a column (calculated or lookup) as a filter variable.
@@ -78,7 +84,7 @@ struct TFilterFieldReader {
   std::int64_t Money() { return Field->AsCurrency().Scaled; }
   TDateTime Date() { return Field->AsDateTime(); }
   TDateTime Time() { return Field->AsDateTime(); }
-  TDateTime Timestamp() { return Field->AsDateTime(); }
+  TZVariant TimestampValue() { return EncodeDateTime(Field->AsDateTime()); }
   TBytes Bytes() { return Field->AsBytes(); }
   std::int64_t Long() { return Field->AsLargeInt(); }
   Extended Single() { return Field->AsExtended(); }
@@ -102,9 +108,10 @@ TZVariant ReadFilterValue(TFieldType Type, Reader R) {
     case ftDate:
       return EncodeDateTime(R.Date());
     case ftTime:
-      return EncodeDateTime(R.Time());
+      // A time is a duration: it orders by its signed value.
+      return EncodeDateTimePlace(R.Time());
     case ftDateTime:
-      return EncodeDateTime(R.Timestamp());
+      return R.TimestampValue();
     case ftBytes:
     case ftVarBytes:
       return EncodeBytes(R.Bytes());
@@ -352,7 +359,7 @@ struct TZCompiledFilter::TLeaf {
   std::int64_t Integer = 0;
   bool Boolean = false;
   Extended Float = 0;
-  TDateTime DateTime = 0;
+  double Place = 0;  // a moment's place in time, a time's value
   std::string Decimal;
   TZVariant Constant;
   // Bound to an accessor: the test of the value in place (a null flag, or a
@@ -439,7 +446,7 @@ TZCompiledFilter::TLeaf TZCompiledFilter::ComparisonLeaf(ET Operator, const TFie
       case ftDate:
       case ftTime:
       case ftDateTime:
-        Leaf.DateTime = MomentOf(*FManager, Constant);
+        Leaf.Place = MomentPlaceOf(*FManager, Constant, Leaf.Type == ftTime);
         Leaf.Kind = TLeaf::kDateTime;
         break;
       case ftFMTBcd:
@@ -693,8 +700,9 @@ bool TZCompiledFilter::LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Rea
       break;
     }
     case TLeaf::kDateTime: {
-      const TDateTime Value = Leaf.Type == ftDate ? R.Date() : Leaf.Type == ftTime ? R.Time() : R.Timestamp();
-      if (!R.IsNull) Comparison = CompareDateTimeValues(Value, Leaf.DateTime);
+      // A date is whole days, its place its value; a time is a duration.
+      const double Place = Leaf.Type == ftDate ? R.Date() : Leaf.Type == ftTime ? R.Time() : R.TimestampPlace();
+      if (!R.IsNull) Comparison = CompareMomentPlaces(Place, Leaf.Place);
       break;
     }
     case TLeaf::kDecimal: {

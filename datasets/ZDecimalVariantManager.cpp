@@ -177,13 +177,20 @@ std::int32_t CompareTextWithFloat(const TZVariant& Text, const TZVariant& Float)
 
 }  // namespace
 
-TDateTime MomentOf(const IZVariantManager& Manager, const TZVariant& Value) {
-  if (!IsTextKind(Value.VType)) return Manager.GetAsDateTime(Value);
-  const std::string Text = Trim(U8(Manager.GetAsUnicodeString(Value)));
-  TDateTime Days;
-  if (DurationTextToDays(Text, Days)) return Days;
-  if (IsoMomentTextToDays(Text, Days) && !IsHeldMomentDays(Days)) return Days;
-  return Manager.GetAsDateTime(Value);
+TZVariant MomentValueOf(const IZVariantManager& Manager, const TZVariant& Value) {
+  if (Value.VType == vtDateTime) return Value;
+  if (IsTextKind(Value.VType)) {
+    const std::string Text = Trim(U8(Manager.GetAsUnicodeString(Value)));
+    TDateTime Days;
+    if (DurationTextToDays(Text, Days)) return EncodeDateTimePlace(Days);
+    if (IsoMomentTextToDays(Text, Days) && !IsHeldMomentDays(Days)) return EncodeDateTimePlace(Days);
+  }
+  return EncodeDateTime(Manager.GetAsDateTime(Value));
+}
+
+double MomentPlaceOf(const IZVariantManager& Manager, const TZVariant& Value, bool AsTime) {
+  const TZVariant Moment = MomentValueOf(Manager, Value);
+  return AsTime ? Moment.VDateTime : DateTimeVariantPlace(Moment);
 }
 
 std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZVariant& Value2) const {
@@ -211,7 +218,7 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
   // reads a literal against a date column ("'2000-01-01' < d" compared the
   // moment's text in the program's format with the literal).
   if ((Text1 && Value2.VType == vtDateTime) || (Value1.VType == vtDateTime && Text2))
-    return CompareDateTimeValues(MomentOf(*this, Value1), MomentOf(*this, Value2));
+    return CompareMomentPlaces(MomentPlaceOf(*this, Value1), MomentPlaceOf(*this, Value2));
   // A float column's value (or a value reckoned from one) and a number:
   // as the servers compare a double with a number, both at a double's
   // precision and then exactly.

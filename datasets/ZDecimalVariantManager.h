@@ -88,7 +88,12 @@ bool FloatKeyOf(const TZVariant& Key, bool Single, double& Out);
 // zero ("-61:18:52.93", "100:00:00") as its signed number of days, as a time
 // column holds it; a date or timestamp outside the years 1 to 9999 in ISO
 // style ("10000-01-01", "4713-01-01 BC") as the day count its column keeps.
-TDateTime MomentOf(const IZVariantManager& Manager, const TZVariant& Value);
+// Either as a vtDateTime: a duration or a kept day count ordered as it
+// stands (VDateTimeIsPlace), another moment as a date-time.
+TZVariant MomentValueOf(const IZVariantManager& Manager, const TZVariant& Value);
+// The place in time (MomentPlace) of such a moment; for a time column
+// (AsTime) the value read, a duration ordered by its sign.
+double MomentPlaceOf(const IZVariantManager& Manager, const TZVariant& Value, bool AsTime = false);
 
 class TZDecimalVariantManager : public TZSoftVariantManager {
  public:

@@ -36,11 +36,11 @@ bool FloatKeyMatches(double Value, double Key) {
   return CompareFloatTotal(Value, Key) == 0;
 }
 
-// Two moments are the same to the millisecond, as the dataset keeps them:
-// the drivers reckon a moment's fraction of a day by roads of their own, so
-// the same time may differ in its last bits (an infinity only equals
-// itself).
-bool SameMoment(TDateTime A, TDateTime B) {
+// Two places in time (MomentPlace), or two times, are the same to the
+// millisecond, as the dataset keeps them: the drivers reckon a moment's fraction of a day
+// by roads of their own, so the same time may differ in its last bits (an
+// infinity only equals itself).
+bool SameMoment(double A, double B) {
   if (!std::isfinite(A) || !std::isfinite(B)) return A == B;
   return std::llround(A * 86400000.0) == std::llround(B * 86400000.0);
 }
@@ -92,7 +92,7 @@ void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray&
     } else {
       // A moment key in text may be a duration or a moment no date-time
       // holds: read as the column keeps such values.
-      Key = EncodeDateTime(MomentOf(*VM, Key));
+      Key = MomentValueOf(*VM, Key);
     }
   }
 }
@@ -111,7 +111,7 @@ struct TZSearchKeys::TKey {
   bool Boolean = false;
   std::int64_t Integer = 0;
   double Float = 0;
-  TDateTime DateTime = 0;
+  double Place = 0;  // a moment's place in time, a time's value
   UnicodeString Text;
   std::string Decimal;
   // A key that is no value of its column's type (no integer for an integer
@@ -149,7 +149,7 @@ TZSearchKeys::TZSearchKeys(const TZFieldRefs& FieldRefs, const std::vector<TZSQL
         // Money is matched by exact value, as a decimal.
         Key.NoValue = !ExactDecimalTextOf(Value, Key.Decimal) || !IsPlainDecimalText(Key.Decimal);
       } else if (IsDateType(Key.Type)) {
-        Key.DateTime = MomentOf(*VM, Value);
+        Key.Place = MomentPlaceOf(*VM, Value, Key.Type == stTime);
       } else {
         Key.Text = VM->GetAsUnicodeString(Value);
       }
@@ -190,7 +190,8 @@ bool TZSearchKeys::Match(MakeReader&& ReaderOf) const {
     } else if (Key.Type == stCurrency) {
       Equal = CompareDecimalText(CurrencyDecimalText(Currency::FromScaled(R.Money())), Key.Decimal) == 0;
     } else if (IsDateType(Key.Type)) {
-      Equal = SameMoment(R.Timestamp(), Key.DateTime);
+      // A time is a duration, a date or a date-time a place in time.
+      Equal = SameMoment(Key.Type == stTime ? R.Timestamp() : R.TimestampPlace(), Key.Place);
     } else {
       UnicodeString Text = R.Unicode();
       if (FCaseInsensitive) Text = LocaleUpperCase(Text);

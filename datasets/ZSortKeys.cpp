@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -146,7 +147,17 @@ struct TZSortKeys::TKeyColumn {
   template <class Reader>
   double ReadFloat(Reader& R) const {
     // A time is a signed count of days (MariaDB's "-00:00:01"), no date-time.
-    return Type == ftDate || Type == ftDateTime ? R.TimestampPlace() : Type == ftTime ? R.Timestamp() : R.Double();
+    if (Type == ftTime) return ToTheMillisecond(R.Timestamp());
+    return Type == ftDate || Type == ftDateTime ? ToTheMillisecond(R.TimestampPlace()) : R.Double();
+  }
+  // A moment orders by the whole milliseconds the record keeps of it: a
+  // value set in a field and the same value read from the server may differ
+  // in their last bits (each reckons the fraction of a day its own way),
+  // and the server finds them equal. A day count too large for milliseconds
+  // orders as it is.
+  static double ToTheMillisecond(double Days) {
+    if (!(std::fabs(Days) < 1e12)) return Days;
+    return static_cast<double>(std::llround(Days * 86400000.0)) / 86400000.0;
   }
 
   // The key of an integer or float column as its record holds it.

@@ -79,13 +79,21 @@ bool TryReadIsoDate(const char* P, std::size_t Len, TDateTime& Result) {
   return CheckedInteger<std::int32_t>(Value, ColumnIndex);
 }
 
-// A Julian day before the year 1: the place it keeps among the column's
-// values goes with the error.
-[[noreturn, gnu::cold]] void RaiseJulianDayNotHeld(double JulianDay, const TZJulianMoment& Moment,
-                                                   int ColumnIndex) {
+// A number SQLite holds in a moment column that no date-time holds: a
+// Julian day before the year 1, or a number SQLite reads as no date at all
+// (below 0, past its last day). It is a value, never NULL: the number less
+// 1899-12-30's Julian day goes with the error as its place among the
+// column's numbers (the resolver finds the row by it).
+[[noreturn, gnu::cold]] void RaiseJulianDayNotHeld(double JulianDay, int ColumnIndex) {
   throw EZValueNotHeld("Value " + ShortestFloatText(JulianDay) + " of column " + std::to_string(ColumnIndex) +
                            " is no date-time the platform holds (years 1 to 9999)",
-                       Moment.Days());
+                       JulianDay - JulianDayOfDateZero);
+}
+
+// Text in a moment column that is no date or time: a value, never NULL.
+[[noreturn, gnu::cold]] void RaiseTextNotHeld(const char* P, std::size_t Len, int ColumnIndex) {
+  throw EZValueNotHeld("Value '" + std::string(P, Len) + "' of column " + std::to_string(ColumnIndex) +
+                       " is no date or time; select it as text to read it");
 }
 
 UnicodeString FromUtf8(const char* P) {
@@ -186,6 +194,7 @@ void TZSQLiteResultSet::Open() {
   FLastRowNo = 0;
   FColumnsInfo.clear();
   FDecimalColumns.clear();
+  FMomentColumns.clear();
   const TZControlsCodePage CPType = FConSettings ? FConSettings->CPType : cCP_UTF16;
   for (int i = 0; i < FColumnCount; ++i) {
     auto Column = std::make_unique<TZColumnInfo>();
@@ -220,6 +229,7 @@ void TZSQLiteResultSet::Open() {
         Column->ColumnCodePage = zCP_NONE;
     }
     FDecimalColumns.push_back(Column->ColumnType == stBigDecimal);
+    FMomentColumns.push_back(IsMomentType(Column->ColumnType));
     Column->AutoIncrement = false;
     Column->Precision = Precision;
     Column->Scale = Decimals;
@@ -230,6 +240,10 @@ void TZSQLiteResultSet::Open() {
   FIsoDateFormat = FConSettings && FConSettings->ReadFormatSettings.DateFormat == u"YYYY-MM-DD";
   FPlainTimeStampsAsIs = FConSettings && ReadsPlainTimeStampAsIs(FConSettings->ReadFormatSettings);
   TZAbstractResultSet::Open();
+}
+
+bool TZSQLiteResultSet::IsMomentColumn(int ColumnIndex) const {
+  return FMomentColumns[static_cast<std::size_t>(ColumnIndex - 1)];
 }
 
 inline bool TZSQLiteResultSet::CanStep() const {
@@ -474,7 +488,7 @@ TBytes TZSQLiteResultSet::GetBytes(int ColumnIndex) {
   return P ? TBytes(P, P + Len) : TBytes();
 }
 
-TDateTime TZSQLiteResultSet::TextDateTime(sqlite3_value* Value, int Kind) {
+TDateTime TZSQLiteResultSet::TextDateTime(sqlite3_value* Value, int Kind, int ColumnIndex) {
   const char* P = TextOf(Value);
   const auto Len = static_cast<std::size_t>(FApi.sqlite3_value_bytes(Value));
   const TZFormatSettings& Read = FConSettings->ReadFormatSettings;
@@ -497,7 +511,10 @@ TDateTime TZSQLiteResultSet::TextDateTime(sqlite3_value* Value, int Kind) {
   } else {
     Result = RawSQLTimeStampToDateTime(P, Len, Read, Failed);
   }
-  // Only a failed reading is NULL: midnight and the date 0 are values.
+  // Midnight and the date 0 are values. Text that is none (in a moment
+  // column the empty text too) is NULL only read from a column of another
+  // type.
+  if (IsMomentColumn(ColumnIndex) && (Failed || Len == 0)) RaiseTextNotHeld(P, Len, ColumnIndex);
   LastWasNull = Failed;
   return Failed ? 0 : Result;
 }
@@ -512,15 +529,17 @@ TDateTime TZSQLiteResultSet::DateTimeValue(sqlite3_value* Value, int Type, int K
       const double JulianDay = FApi.sqlite3_value_double(Value);
       TZJulianMoment Moment;
       if (!JulianDayToMoment(JulianDay, Moment)) {
+        // No moment for SQLite: NULL only read from a column of another type.
+        if (IsMomentColumn(ColumnIndex)) RaiseJulianDayNotHeld(JulianDay, ColumnIndex);
         LastWasNull = true;
         return 0;
       }
       if (Kind == 1) return Moment.Time();
-      if (!IsHeldMomentDays(Moment.Days())) RaiseJulianDayNotHeld(JulianDay, Moment, ColumnIndex);
+      if (!IsHeldMomentDays(Moment.Days())) RaiseJulianDayNotHeld(JulianDay, ColumnIndex);
       return Kind == 0 ? static_cast<TDateTime>(Moment.Day) : Moment.DateTime();
     }
     default:
-      return TextDateTime(Value, Kind);
+      return TextDateTime(Value, Kind, ColumnIndex);
   }
 }
 
@@ -588,6 +607,18 @@ bool TZSQLiteCachedResolver::CheckKeyColumn(int ColumnIndex) {
   const TZSQLType Type = FMetadata->GetColumnType(ColumnIndex);
   return !FMetadata->GetTableName(ColumnIndex).empty() && !FMetadata->GetColumnName(ColumnIndex).empty() &&
          FMetadata->IsSearchable(ColumnIndex) && Type != stUnknown && Type != stBinaryStream;
+}
+
+// The kept place is the stored number less a constant, reckoned in doubles
+// by SQLite as by the reader, so the same subtraction finds the number.
+UnicodeString TZSQLiteCachedResolver::FormNotHeldCondition(const TZResolverParameter& Column,
+                                                           const UnicodeString& QuotedName,
+                                                           TZRowAccessor* OldRowAccessor) {
+  const std::optional<double> Place = OldRowAccessor->GetKeptDays(Column.ColumnIndex);
+  if (!Place || std::isnan(*Place)) return UnicodeString();
+  const std::string Number = std::isinf(*Place) ? (*Place > 0 ? "9e999" : "-9e999") : ShortestFloatText(*Place);
+  const std::string Found = "-" + ShortestFloatText(JulianDayOfDateZero) + "=" + Number + ")";
+  return u"(typeof(" + QuotedName + u") IN ('integer','real') AND " + QuotedName + USASCII7ToUnicodeString(Found);
 }
 
 void TZSQLiteCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateType,

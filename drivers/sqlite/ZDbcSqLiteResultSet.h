@@ -84,7 +84,7 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   // The integer of a value of any type but INTEGER (range-checked).
   std::int64_t LongOfOtherType(sqlite3_value* Value, int Type, int ColumnIndex);
   // Date (Kind 0), time (1) or timestamp (2) of a text value.
-  TDateTime TextDateTime(sqlite3_value* Value, int Kind);
+  TDateTime TextDateTime(sqlite3_value* Value, int Kind, int ColumnIndex);
   const char* TextOf(sqlite3_value* Value);
   // The text of a decimal column's value that the library holds as a double.
   const char* DoubleTextOf(sqlite3_value* Value, std::size_t& Len);
@@ -114,6 +114,10 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   // Per column (0-based): whether it is a decimal, whose doubles read as
   // their shortest text (the library's own text of a double keeps 15 digits).
   std::vector<bool> FDecimalColumns;
+  // Per column (0-based): whether it is a date, time or timestamp, where a
+  // value SQLite reads as no moment is a value, not NULL.
+  std::vector<bool> FMomentColumns;
+  bool IsMomentColumn(int ColumnIndex) const;
   RawByteString FDoubleText;
 };
 
@@ -132,6 +136,11 @@ class TZSQLiteCachedResolver : public TZGenericCachedResolver {
 
  protected:
   bool CheckKeyColumn(int ColumnIndex) override;
+  // A number no date-time holds is found by the number SQLite holds (its
+  // kept place plus 1899-12-30's Julian day); text that is no date has no
+  // condition.
+  UnicodeString FormNotHeldCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName,
+                                     TZRowAccessor* OldRowAccessor) override;
 
  private:
   sqlite3* FHandle;

@@ -120,8 +120,15 @@ TZSQLType ConvertSQLiteTypeToSQLType(RawByteString& TypeName, int UndefinedVarch
   const bool Declared = ReadPrecisionAndScale(TypeName, Precision, Decimals);
   TZSQLType Result = TypeOfName(TypeName);
   if (Result == stCurrency) Result = MoneyAtItsPlaces(Declared, Decimals);
-  if (Result == stInteger && Precision > 0)
-    Result = Precision <= 2 ? stByte : Precision <= 4 ? stSmall : Precision <= 9 ? stInteger : stLong;
+  // SQLite keeps every integer in 64 bits whatever its column declares: an
+  // INT column holds millisecond stamps as readily as small numbers, so only
+  // a declared precision narrows it.
+  if (Result == stInteger)
+    Result = Precision <= 0 ? stLong
+             : Precision <= 2 ? stByte
+             : Precision <= 4 ? stSmall
+             : Precision <= 9 ? stInteger
+                              : stLong;
   if (Result == stString && Precision == 0) {
     if (UndefinedVarcharAsStringLength == 0)
       Result = stAsciiStream;

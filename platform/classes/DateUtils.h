@@ -1,6 +1,7 @@
 // Dates and times as TDateTime (days since 1899-12-30) and their text.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -84,6 +85,16 @@ TDateTime StrToDate(const std::string& text, const TFormatSettings& settings = T
 TDateTime StrToTime(const std::string& text, const TFormatSettings& settings = TFormatSettings::Default());
 TDateTime StrToDateTime(const std::string& text,
                         const TFormatSettings& settings = TFormatSettings::Default());
+
+// A date-time's place in time: before 1899-12-30 its whole days count back
+// while its fraction still adds the time of day (-1.75, 1899-12-29 18:00,
+// comes after -1.25, 06:00 of that day), so every ordering of moments
+// compares this rather than the value. Equal values keep equal places.
+inline double MomentPlace(TDateTime value) {
+  if (!(value < 0) || std::isinf(value)) return value;
+  const double day = std::trunc(value);
+  return day + (day - value);
+}
 
 // Unix seconds (UTC) <-> TDateTime.
 TDateTime UnixToDateTime(std::int64_t seconds);

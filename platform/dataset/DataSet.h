@@ -148,12 +148,14 @@ class TDataSet : public TComponent {
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
   virtual void SetFieldData(TField* field, const void* buffer, bool nativeFormat);
   // An ftExtended field's value as exact decimal text, for a dataset whose
-  // records keep a decimal so (empty text for NULL); false where it keeps
-  // none and the field has only its native value.
+  // records keep a decimal so, or an ftCurrency field's over money it keeps
+  // whole (empty text for NULL); false where it keeps none and the field
+  // has only its native value.
   virtual bool GetFieldDecimalText(TField*, std::string&) { return false; }
   // Stores an ftExtended field's value from exact decimal text (C's syntax),
-  // or an ftBCD field's rounded once to the places its column keeps; false
-  // where the dataset keeps no such text or places.
+  // an ftBCD field's rounded once to the places its column keeps, or an
+  // ftCurrency field's over money it keeps whole; false where the dataset
+  // keeps no such text or places.
   virtual bool SetFieldDecimalText(TField*, const std::string&) { return false; }
   // Reads (bmRead) or replaces (bmWrite, bmReadWrite) a large object.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) = 0;

@@ -609,6 +609,11 @@ void TFloatField::SetAsExtended(Extended value) {
 
 // A decimal is currency by its exact text, a float by its shortest text.
 Currency TFloatField::AsCurrency() const {
+  // A currency field over money may hold it whole (past a double's digits).
+  if (DataType() == ftCurrency) {
+    std::string exact;
+    if (ReadDecimalText(exact)) return exact.empty() ? Currency{} : CurrencyOf(exact);
+  }
   if (DataType() == ftExtended) {
     std::string exact;
     if (!ReadDecimalText(exact)) return CurrencyOf(ShortestFloatText(AsExtended()));
@@ -625,7 +630,7 @@ Currency TFloatField::AsCurrency() const {
 // three places is 85062.877), never a double near them.
 void TFloatField::SetAsCurrency(Currency value) {
   if (DataType() == ftBCD) return SetData(&value.Scaled);
-  if (DataType() == ftExtended && WriteDecimalText(CurrencyDecimalText(value))) return;
+  if ((DataType() == ftExtended || DataType() == ftCurrency) && WriteDecimalText(CurrencyDecimalText(value))) return;
   SetAsExtended(static_cast<Extended>(value.Scaled) / Currency::Scale);
 }
 

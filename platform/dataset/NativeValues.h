@@ -42,9 +42,11 @@ inline TTimeStamp DateTimeToTimeStamp(TDateTime value) {
   const double whole = std::trunc(value);
   std::int64_t ms = RoundHalfAwayFromZero(std::fabs(value - whole) * MSecsPerDay);
   std::int64_t days = static_cast<std::int64_t>(whole) + DateDelta;
-  if (ms >= MSecsPerDay) {  // rounding reached the next day
+  // Rounding reached the next midnight: the next day, before 1899-12-30 too
+  // (-1.9999999999 is 1899-12-29 23:59:59.99999, so 1899-12-30 00:00).
+  if (ms >= MSecsPerDay) {
     ms -= MSecsPerDay;
-    days += value < 0 ? -1 : 1;
+    ++days;
   }
   ts.Time = static_cast<std::int32_t>(ms);
   ts.Date = static_cast<std::int32_t>(days);

@@ -97,6 +97,12 @@ TZVariant EncodeDateTime(TDateTime Value) {
   return v;
 }
 
+TZVariant EncodeDateTimePlace(TDateTime Value) {
+  TZVariant v = EncodeDateTime(Value);
+  v.VDateTimeIsPlace = true;
+  return v;
+}
+
 TZVariant EncodePointer(void* Value) {
   TZVariant v;
   v.VType = vtPointer;

@@ -68,6 +68,10 @@ struct TZVariant {
   std::uint64_t VUInteger = 0;
   Extended VFloat = 0;
   TDateTime VDateTime = 0;
+  // VDateTime orders as it stands: a duration (a time, of any sign) or the
+  // day count kept for a moment no date-time holds; otherwise VDateTime is
+  // a date-time, ordered by its place in time (MomentPlace).
+  bool VDateTimeIsPlace = false;
   void* VPointer = nullptr;
   TZCharRec VCharRec;
   TZArray VArray;
@@ -103,6 +107,8 @@ TZVariant EncodeRawByteString(const RawByteString& Value);
 TZVariant EncodeCharRec(const TZCharRec& Value);
 TZVariant EncodeUnicodeString(const UnicodeString& Value);
 TZVariant EncodeDateTime(TDateTime Value);
+// A duration or a kept day count as a vtDateTime ordered as it stands.
+TZVariant EncodeDateTimePlace(TDateTime Value);
 TZVariant EncodePointer(void* Value);
 TZVariant EncodeInterface(const Ref<IInterface>& Value);
 TZVariant EncodeArray(const TZArray& Value);

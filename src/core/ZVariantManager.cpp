@@ -758,7 +758,9 @@ std::int32_t TZSoftVariantManager::CompareSameKind(const TZVariant& Value1, cons
     case vtFloat:
       return CompareFloatValues(Value1.VFloat, GetAsFloat(Value2));
     case vtDateTime:
-      return CompareDateTimeValues(Value1.VDateTime, GetAsDateTime(Value2));
+      return CompareMomentPlaces(DateTimeVariantPlace(Value1), Value2.VType == vtDateTime
+                                                                   ? DateTimeVariantPlace(Value2)
+                                                                   : MomentPlace(GetAsDateTime(Value2)));
     case vtPointer:
       return ThreeWay(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(Value1.VPointer)),
                       GetAsUInteger(Value2));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/classes/DateUtils.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZVariant.h"
 
@@ -84,10 +85,15 @@ inline std::int32_t CompareFloatValues(Extended Value1, Extended Value2) {
   return Difference > FLOAT_COMPARE_PRECISION ? 1 : 0;
 }
 
-// Two dates as date values compare: a NaN on either side sorts first.
-inline std::int32_t CompareDateTimeValues(TDateTime Value1, TDateTime Value2) {
-  if (std::isnan(Value1) || std::isnan(Value2)) return -1;
-  return Value1 < Value2 ? -1 : Value2 < Value1 ? 1 : 0;
+// Two places in time (MomentPlace) compare as dates do: a NaN on either side
+// sorts first.
+inline std::int32_t CompareMomentPlaces(double Place1, double Place2) {
+  if (std::isnan(Place1) || std::isnan(Place2)) return -1;
+  return Place1 < Place2 ? -1 : Place2 < Place1 ? 1 : 0;
+}
+// A vtDateTime's place in time: a duration or a kept day count is its own.
+inline double DateTimeVariantPlace(const TZVariant& Value) {
+  return Value.VDateTimeIsPlace ? Value.VDateTime : MomentPlace(Value.VDateTime);
 }
 
 // The variant manager that knows no connection: it cannot interpret a raw byte

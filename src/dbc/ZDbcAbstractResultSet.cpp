@@ -930,13 +930,26 @@ int CompareFloat_Desc(bool Null1, bool Null2, const void* V1, const void* V2) {
   return -CompareFloat_Asc(Null1, Null2, V1, V2);
 }
 
-int CompareDateTime_Asc(bool Null1, bool Null2, const void* V1, const void* V2) {
+// A date or a date-time by its place in time (MomentPlace); a time is a
+// duration, compared as it is.
+template <bool ByPlace>
+static int CompareMoments(bool Null1, bool Null2, const void* V1, const void* V2) {
   const int N = NullOrder(Null1, Null2);
   if (N != kNoNull) return N;
-  return CompareFloatTotal(AsVariant(V1).VDateTime, AsVariant(V2).VDateTime);
+  const double A = AsVariant(V1).VDateTime, B = AsVariant(V2).VDateTime;
+  return ByPlace ? CompareFloatTotal(MomentPlace(A), MomentPlace(B)) : CompareFloatTotal(A, B);
+}
+int CompareDateTime_Asc(bool Null1, bool Null2, const void* V1, const void* V2) {
+  return CompareMoments<true>(Null1, Null2, V1, V2);
 }
 int CompareDateTime_Desc(bool Null1, bool Null2, const void* V1, const void* V2) {
-  return -CompareDateTime_Asc(Null1, Null2, V1, V2);
+  return -CompareMoments<true>(Null1, Null2, V1, V2);
+}
+static int CompareTime_Asc(bool Null1, bool Null2, const void* V1, const void* V2) {
+  return CompareMoments<false>(Null1, Null2, V1, V2);
+}
+static int CompareTime_Desc(bool Null1, bool Null2, const void* V1, const void* V2) {
+  return -CompareMoments<false>(Null1, Null2, V1, V2);
 }
 
 int CompareBytes_Asc(bool Null1, bool Null2, const void* V1, const void* V2) {
@@ -1002,9 +1015,11 @@ TCompareFuncs TZAbstractResultSet::GetCompareFuncs(const TIntegerDynArray& Colum
         Result[I] = Asc ? CompareFloat_Asc : CompareFloat_Desc;
         break;
       case stDate:
-      case stTime:
       case stTimestamp:
         Result[I] = Asc ? CompareDateTime_Asc : CompareDateTime_Desc;
+        break;
+      case stTime:
+        Result[I] = Asc ? CompareTime_Asc : CompareTime_Desc;
         break;
       case stBytes:
       case stGUID:

@@ -321,15 +321,22 @@ UnicodeString TZGenericCachedResolver::FormWhereClause(TZResolverParameters& Col
       Drop();
       FWhereIsUnique = false;
       Inexact.push_back(W.ColumnIndex);
-    } else if (MomentWithinItsMillisecond(W.ColumnIndex, OldRowAccessor)) {
-      // The row holds the stamp's whole milliseconds; the server may keep
-      // microseconds: the stamp is the one within a millisecond either way.
-      Add(u"(" + Name + u">? AND " + Name + u"<?)");
+    } else if (const TMomentWindow Window = MomentWindow(W.ColumnIndex, OldRowAccessor);
+               Window != TMomentWindow::Exact) {
+      // The row holds the moment's whole milliseconds; the server may keep
+      // microseconds: the moment is the one within a millisecond either way
+      // (in the last millisecond of a day no time of day lies above it).
       Columns[Pos].ShiftMs = -1;
-      TZResolverParameter Upper = Columns[Pos];
-      Upper.ShiftMs = 1;
-      Columns.insert(Columns.begin() + static_cast<std::ptrdiff_t>(Pos) + 1, Upper);
-      Pos += 2;
+      if (Window == TMomentWindow::Around) {
+        Add(u"(" + Name + u">? AND " + Name + u"<?)");
+        TZResolverParameter Upper = Columns[Pos];
+        Upper.ShiftMs = 1;
+        Columns.insert(Columns.begin() + static_cast<std::ptrdiff_t>(Pos) + 1, Upper);
+        ++Pos;
+      } else {
+        Add(Name + u">?");
+      }
+      ++Pos;
       FWhereIsUnique = false;
       Inexact.push_back(W.ColumnIndex);
     } else {
@@ -359,9 +366,25 @@ bool TZGenericCachedResolver::WhereHoldsPrimaryKey() {
   });
 }
 
-bool TZGenericCachedResolver::MomentWithinItsMillisecond(int ColumnIndex, TZRowAccessor* OldRowAccessor) {
-  if (FMetadata->GetColumnType(ColumnIndex) != stTimestamp) return false;
+// A time is a duration, shifted by plain arithmetic (a moment's shift
+// would read -00:00:01 as 00:00:01 of 1899-12-30); only a time of day is
+// compared within its millisecond, whose bounds every server takes as a
+// time: a duration below zero or past a day (MariaDB's) is compared as it
+// is.
+static TDateTime ShiftedTime(TDateTime Value, int ShiftMs) {
+  return Value + ShiftMs / 86400000.0;
+}
+
+TZGenericCachedResolver::TMomentWindow TZGenericCachedResolver::MomentWindow(int ColumnIndex,
+                                                                             TZRowAccessor* OldRowAccessor) {
+  const TZSQLType Type = FMetadata->GetColumnType(ColumnIndex);
   bool IsNull = false;
+  if (Type == stTime) {
+    const TDateTime Value = OldRowAccessor->GetTime(ColumnIndex, IsNull);
+    if (ShiftedTime(Value, -1) < 0 || Value > 1) return TMomentWindow::Exact;
+    return ShiftedTime(Value, 1) < 1 ? TMomentWindow::Around : TMomentWindow::FromBelow;
+  }
+  if (Type != stTimestamp) return TMomentWindow::Exact;
   const TDateTime Value = OldRowAccessor->GetTimestamp(ColumnIndex, IsNull);
   // The first or last millisecond of the years a date-time text holds (1 to
   // 9999): its neighbour has no text, so it is compared as it is.
@@ -370,9 +393,10 @@ bool TZGenericCachedResolver::MomentWithinItsMillisecond(int ColumnIndex, TZRowA
     return Year >= 1 && Year <= 9999;
   };
   try {
-    return InTheYears(IncTime(Value, 0, 0, 0, -1)) && InTheYears(IncTime(Value, 0, 0, 0, 1));
+    return InTheYears(IncTime(Value, 0, 0, 0, -1)) && InTheYears(IncTime(Value, 0, 0, 0, 1)) ? TMomentWindow::Around
+                                                                                             : TMomentWindow::Exact;
   } catch (const std::exception&) {
-    return false;
+    return TMomentWindow::Exact;  // the first or last millisecond a date-time holds: compared as it is
   }
 }
 
@@ -590,7 +614,10 @@ void TZGenericCachedResolver::FillStatement(IZPreparedStatement* Statement,
     const TZSQLType Type = FMetadata->GetColumnType(C);
     if (Params[P].ShiftMs != 0) {
       bool IsNull = false;
-      Statement->SetTimestamp(N, IncTime(A->GetTimestamp(C, IsNull), 0, 0, 0, Params[P].ShiftMs));
+      if (Type == stTime)
+        Statement->SetTime(N, ShiftedTime(A->GetTime(C, IsNull), Params[P].ShiftMs));
+      else
+        Statement->SetTimestamp(N, IncTime(A->GetTimestamp(C, IsNull), 0, 0, 0, Params[P].ShiftMs));
       continue;
     }
     if (A->IsNull(C)) {

@@ -90,9 +90,12 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   // The condition that finds a value the row does not hold (see
   // TZRowAccessor::IsValueNotHeld) by the server's own text of it; empty
   // where the row does not tell the value exactly (the post is refused).
-  // Whether a timestamp where column is compared within the millisecond the
-  // row holds (not at its first or last millisecond).
-  bool MomentWithinItsMillisecond(int ColumnIndex, TZRowAccessor* OldRowAccessor);
+  // How a timestamp or time where column is compared: as it is, within the
+  // millisecond the row holds (not at a date-time's first or last
+  // millisecond), or, for a time in the last millisecond of the day, above
+  // the millisecond before it.
+  enum class TMomentWindow { Exact, Around, FromBelow };
+  TMomentWindow MomentWindow(int ColumnIndex, TZRowAccessor* OldRowAccessor);
   [[noreturn]] static void RaiseValueNotComparable(const UnicodeString& ColumnName);
   virtual UnicodeString FormNotHeldCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName,
                                              TZRowAccessor* OldRowAccessor);

@@ -105,6 +105,10 @@ int FloatS(float A, float B) {
 int FloatD(double A, double B) {
   return CompareFloatTotal(A, B);
 }
+// Moments by their places in time.
+int MomentD(double A, double B) {
+  return CompareFloatTotal(MomentPlace(A), MomentPlace(B));
+}
 
 // A decimal slot's exact text ("0" for a present slot without a block).
 std::string_view DecimalText(const void* V) {
@@ -328,10 +332,11 @@ TCompareFunc TZRowAccessor::GetCompareFunc(int ColumnIndex, TComparisonKind Comp
     case stFloat:
       return TMX_FAMILY(float, FloatS, FloatS);
     case stDouble:
-    case stDate:
-    case stTime:
-    case stTimestamp:
+    case stTime:  // a duration in days, any sign
       return TMX_FAMILY(double, FloatD, FloatD);
+    case stDate:
+    case stTimestamp:
+      return TMX_FAMILY(double, MomentD, MomentD);
     case stBigDecimal:
       return Eq ? CompareDecimal_Equals : Asc ? CompareDecimal_Asc : CompareDecimal_Desc;
     case stGUID:

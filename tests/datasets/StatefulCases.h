@@ -113,6 +113,9 @@ struct TExcusedRefusal {
 };
 inline constexpr TExcusedRefusal kExcusedRefusals[] = {
     {"SQLite", "money past the currency's range"},
+    // The row keeps no text a moment column holds that is no moment: a row
+    // holding one is found only by its primary key.
+    {"SQLite", "text that is no moment"},
     {"MySQL", "FLOAT past its 6 printed digits"},
     {"MySQL", "partial zero date"},
     {"MySQL", "row of a keyless MyISAM table"},
@@ -127,12 +130,7 @@ struct TPendingFault {
   const char* Walk;
   const char* Fault;
 };
-inline constexpr std::array<TPendingFault, 4> kKnownFaultsPending{{
-    {"*", "moments before 1899-12-30 with a time of day", "such moments compare as raw day counts"},
-    {"*", "time finer than a millisecond",
-     "a TIME finer than a millisecond, as a key or beside one, is not found to be written (\"0 record(s) updated\")"},
-    {"SQLite", "value that is no moment", "SQLite values that are no moment read as NULL"},
-    {"SQLite", "integer past 32 bits", "a SQLite INT column reads as a 32-bit integer"},
+inline constexpr std::array<TPendingFault, 0> kKnownFaultsPending{{
 }};
 
 // The tables a sequence runs on (TypedKey: a key column of one of the

@@ -19,7 +19,7 @@ class SQLiteStatefulDialect : public TStatefulDialect {
     Date.Name = Date.Ddl = "DATETIME";
     Date.Held = [](int I) { return "'" + stateful::DateAfter2001(I) + " 12:00:00.000'"; };
     Date.Set = [](TField* F, int I) { F->SetAsDateTime(stateful::ProgramDay2001(I) + 0.5); };
-    Date.Unheld = {{"value that is no moment", "'no moment'"}, {"value that is no moment", "-1"}};
+    Date.Unheld = {{"text that is no moment", "'no moment'"}, {"value that is no moment", "-1"}};
     Date.Moment = true;
     std::vector<TStatefulType> Out = {stateful::SingleType("REAL"),
                                       stateful::DoubleType("DOUBLE"),

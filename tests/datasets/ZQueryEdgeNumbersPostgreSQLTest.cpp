@@ -119,22 +119,29 @@ TEST_F(ZQueryEdgeNumbersPostgreSQLTest, MoneyTravelsWholeThroughLookup) {
   Details.Open();
   Details.Close();
   for (int I = 0; I < Details.FieldDefs().Count(); ++I) Details.FieldDefs()[I].CreateField(&Details, &Details);
-  auto* Looked = new TBCDField(&Details);
-  Looked->SetFieldName("looked");
-  Looked->SetFieldKind(fkLookup);
-  Looked->SetLookupDataSet(Query.get());
-  Looked->SetKeyFields("id");
-  Looked->SetLookupKeyFields("id");
-  Looked->SetLookupResultField("m");
-  Looked->SetDataSet(&Details);
+  const auto LookUp = [&](TField* Looked, const std::string& Name) {
+    Looked->SetFieldName(Name);
+    Looked->SetFieldKind(fkLookup);
+    Looked->SetLookupDataSet(Query.get());
+    Looked->SetKeyFields("id");
+    Looked->SetLookupKeyFields("id");
+    Looked->SetLookupResultField("m");
+    Looked->SetDataSet(&Details);
+  };
+  LookUp(new TBCDField(&Details), "looked");
+  // A currency field takes the money whole too (through its double,
+  // 922337203685477.57 was out of the range of a currency).
+  LookUp(new TCurrencyField(&Details), "looked_currency");
   Details.Open();
   for (int Id = 1; Id <= 5; ++Id) {
     ASSERT_TRUE(Details.Locate("id", Variant(Id), 0));
-    EXPECT_EQ(Details.FieldByName("looked")->AsCurrency().Scaled, Held[static_cast<std::size_t>(Id - 1)].Scaled)
-        << Id;
+    for (const char* Name : {"looked", "looked_currency"})
+      EXPECT_EQ(Details.FieldByName(Name)->AsCurrency().Scaled, Held[static_cast<std::size_t>(Id - 1)].Scaled)
+          << Name << " " << Id;
   }
   ASSERT_TRUE(Details.Locate("id", Variant(6), 0));
   EXPECT_TRUE(Details.FieldByName("looked")->IsNull());
+  EXPECT_TRUE(Details.FieldByName("looked_currency")->IsNull());
   Details.Close();
 }
 

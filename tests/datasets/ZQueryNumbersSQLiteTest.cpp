@@ -16,25 +16,15 @@
 
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/NumberFieldCases.h"
+#include "tests/datasets/SQLiteFileDataset.h"
 #include "tests/drivers/sqlite/SqLiteTestSupport.h"
 
 namespace tmx::test {
 namespace {
 
-class ZQueryNumbersSQLiteTest : public ::testing::Test {
+class ZQueryNumbersSQLiteTest : public SQLiteFileDatasetTest {
  protected:
-  void SetUp() override {
-    RegisterSQLiteDriver();
-    ServerAddress File;
-    File.database = Folder.File("numbers.db");
-    ConfigureServerConnection(Connection, File, "sqlite");
-    Connection.Connect();
-  }
-  void TearDown() override {
-    Query.reset();
-    Connection.Disconnect();
-    DriverManager()->ClearGarbageCollector();
-  }
+  ZQueryNumbersSQLiteTest() : SQLiteFileDatasetTest("tmx-numbers", "numbers.db") {}
   // SQLite's own answer to a one-value question.
   std::string Ask(const std::string& Select) {
     TZQuery Q;
@@ -43,18 +33,10 @@ class ZQueryNumbersSQLiteTest : public ::testing::Test {
     Q.Open();
     return Q.Fields()[0]->IsNull() ? "NULL" : Q.Fields()[0]->AsString();
   }
-  void OpenTable() {
-    Query = std::make_unique<TZQuery>();
-    Query->SetConnection(&Connection);
-    Query->SQL().SetText("SELECT id, n FROM t ORDER BY id");
-    Query->Open();
-  }
+  void OpenTable() { OpenQuery("SELECT id, n FROM t ORDER BY id"); }
   void GoTo(int Id) {
     ASSERT_TRUE(Query->Locate("id", Variant(static_cast<long long>(Id)), {})) << Id;
   }
-  TTempFolder Folder{"tmx-numbers"};
-  TZConnection Connection;
-  std::unique_ptr<TZQuery> Query;
 };
 
 TEST_F(ZQueryNumbersSQLiteTest, FloatFieldDeclaredForAFixedPointColumnOpens) {

@@ -53,25 +53,33 @@ inline std::vector<std::string> ReachInserts(const std::vector<std::string>& Val
   return Result;
 }
 
-// A keyless table of stamps the server keeps finer than the millisecond
-// (Type), read as text by AsText: the row's stamp Stamp beside others a
-// millisecond or more away is written; beside Twin, within its millisecond,
-// both rows match, and the post is taken back.
-inline std::vector<TRowReachCase> KeylessStampCases(const std::string& Type, const std::string& AsText,
-                                                    const std::string& Day) {
+// A keyless table of moments the server keeps finer than the millisecond
+// (Type), read as text by AsText, each Prefix (a day and a blank for a
+// stamp, nothing for a time) and a time of day: the row's moment beside
+// others a millisecond or more away is written; beside a twin within its
+// millisecond, both rows match, and the post is taken back.
+inline std::vector<TRowReachCase> KeylessMomentCases(const std::string& Kind, const std::string& Type,
+                                                     const std::string& AsText, const std::string& Prefix) {
   const std::string DDL = "CREATE TABLE conf_types_reach (ts " + Type + ", note VARCHAR(20))";
   const std::string Select = "SELECT note, ts FROM conf_types_reach ORDER BY ts";
   const std::string Content = AsText + ", note";
-  const std::string Stamp = "'" + Day + " 07:08:09.1234'";
+  const std::string Moment = "'" + Prefix + "07:08:09.1234'";
   return {
-      {"keyless stamp finer than a millisecond", DDL,
-       ReachInserts({Stamp + ", 'x'", "'" + Day + " 07:08:09.1250', 'x'", "'" + Day + " 07:08:09.1219', 'x'"}),
-       Select, 2, "", "ts = " + Stamp, Content, ""},
-      {"keyless stamps within one millisecond", DDL,
-       ReachInserts({Stamp + ", 'x'", "'" + Day + " 07:08:09.1237', 'x'", "'" + Day + " 07:08:09.2', 'x'"}),
-       Select, 1, "", "ts = " + Stamp, Content,
+      {"keyless " + Kind + " finer than a millisecond", DDL,
+       ReachInserts({Moment + ", 'x'", "'" + Prefix + "07:08:09.1250', 'x'", "'" + Prefix + "07:08:09.1219', 'x'"}),
+       Select, 2, "", "ts = " + Moment, Content, ""},
+      {"keyless " + Kind + "s within one millisecond", DDL,
+       ReachInserts({Moment + ", 'x'", "'" + Prefix + "07:08:09.1237', 'x'", "'" + Prefix + "07:08:09.2', 'x'"}),
+       Select, 1, "", "ts = " + Moment, Content,
        "2 record(s) reached by the change of one record; the change was taken back and nothing was written."},
   };
+}
+inline std::vector<TRowReachCase> KeylessStampCases(const std::string& Type, const std::string& AsText,
+                                                    const std::string& Day) {
+  return KeylessMomentCases("stamp", Type, AsText, Day + " ");
+}
+inline std::vector<TRowReachCase> KeylessTimeCases(const std::string& Type, const std::string& AsText) {
+  return KeylessMomentCases("time", Type, AsText, "");
 }
 
 struct DriverTestContext {

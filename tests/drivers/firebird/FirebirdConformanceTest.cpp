@@ -45,6 +45,7 @@ const DriverTestContext& FirebirdContext() {
     };
     for (TRowReachCase& Case : KeylessStampCases("TIMESTAMP", "CAST(ts AS VARCHAR(30))", "2024-05-06"))
       C.RowReachCases.push_back(Case);
+    for (TRowReachCase& Case : KeylessTimeCases("TIME", "CAST(ts AS VARCHAR(30))")) C.RowReachCases.push_back(Case);
     return C;
   }();
   return Context;

@@ -48,7 +48,9 @@ DriverTestContext MySqlContextWith(const std::string& Name, const std::string& P
        "SELECT note, t FROM conf_types_reach ORDER BY t", 2, "", "t = '0000-00-00 00:00:00'",
        "CAST(t AS CHAR), note", ""},
   };
-  for (TRowReachCase& Case : KeylessStampCases("DATETIME(6)", "CAST(ts AS CHAR)", "2024-05-06")) {
+  std::vector<TRowReachCase> Keyless = KeylessStampCases("DATETIME(6)", "CAST(ts AS CHAR)", "2024-05-06");
+  for (TRowReachCase& Case : KeylessTimeCases("TIME(6)", "CAST(ts AS CHAR)")) Keyless.push_back(Case);
+  for (TRowReachCase& Case : Keyless) {
     Case.DDL += " ENGINE=InnoDB";
     C.RowReachCases.push_back(Case);
   }

@@ -48,6 +48,7 @@ DriverTestContext PostgreSqlContextWith(const std::string& Name, const std::stri
   };
   for (TRowReachCase& Case : KeylessStampCases("TIMESTAMP", "CAST(ts AS TEXT)", "2024-05-06"))
     C.RowReachCases.push_back(Case);
+  for (TRowReachCase& Case : KeylessTimeCases("TIME", "CAST(ts AS TEXT)")) C.RowReachCases.push_back(Case);
   return C;
 }
 

@@ -52,6 +52,25 @@ DriverTestContext SQLiteContextWith(const std::string& Name, const std::string& 
        1, "where=all", "id = 1", "CAST(id AS TEXT), CAST(k AS TEXT), note", ""},
   };
   for (TRowReachCase& Case : KeylessStampCases("DATETIME", "ts", "2024-05-06")) C.RowReachCases.push_back(Case);
+  for (TRowReachCase& Case : KeylessTimeCases("TIME", "ts")) C.RowReachCases.push_back(Case);
+  // A value SQLite reads as no date is a value, never NULL: a number is
+  // found by the number SQLite holds (the NULL beside it stays as it is);
+  // text that is no date is refused, found by no condition.
+  const auto NoDate = [](const std::string& Name, const std::string& Value, const std::string& Refusal) {
+    return TRowReachCase{Name,
+                         "CREATE TABLE conf_types_reach (id INTEGER, c1 DATE, note VARCHAR(20))",
+                         ReachInserts({"1, NULL, 'x'", "1, " + Value + ", 'x'", "1, '2024-05-06', 'x'"}),
+                         "SELECT note, id, c1 FROM conf_types_reach ORDER BY rowid",
+                         2,
+                         "",
+                         "c1 IS NOT NULL AND c1 = " + Value,
+                         "quote(id), quote(c1), note",
+                         Refusal};
+  };
+  for (const char* Number : {"-1", "-0.25", "1e300", "5373484.5", "1000.5", "-9e999"})
+    C.RowReachCases.push_back(NoDate(std::string("keyless number SQLite reads as no date: ") + Number, Number, ""));
+  C.RowReachCases.push_back(NoDate("keyless text that is no date", "'abc'", "value of column c1 "));
+  C.RowReachCases.push_back(NoDate("keyless empty text in a date column", "''", "value of column c1 "));
   return C;
 }
 

@@ -1,7 +1,8 @@
 // Moments stored as Julian day numbers, read and written as SQLite's own
 // date functions take them. A seeded generator makes the numbers and the
 // date-time values (TMX_SQLITE_SEED=<n> replays a run; the seed is printed);
-// SQLite's strftime, asked through SQL, gives every expected moment.
+// SQLite's strftime, asked through SQL, gives every expected moment; a
+// number SQLite reads as no moment is a value the row holds, never NULL.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -31,15 +32,15 @@ std::uint64_t RunSeed() {
   return Seed;
 }
 
-// A date-time value (days since 1899-12-30; before it the time counts
-// backwards) split into its day and its milliseconds into that day.
+// A date-time value (days since 1899-12-30, the fraction the time of day
+// whatever the sign) split into its day and its milliseconds into that day.
 void SplitDateTime(TDateTime Value, std::int64_t& Day, std::int64_t& Ms) {
   const double Whole = std::trunc(Value);
   Day = static_cast<std::int64_t>(Whole);
   Ms = std::llround(std::fabs(Value - Whole) * MsPerDay);
-  if (Ms == MsPerDay) {  // rounded up to the next day
+  if (Ms == MsPerDay) {  // rounded up to the next midnight, on either side of 1899-12-30
     Ms = 0;
-    Day += Value < 0 ? -1 : 1;
+    ++Day;
   }
 }
 
@@ -125,9 +126,10 @@ std::vector<double> GeneratedJulianDays(std::mt19937_64& Rng, int Count) {
 
 // Each number stored in a DATE, a TIME and a DATETIME column reads as
 // SQLite's date(), time() and its date and time to the millisecond give it:
-// NULL where SQLite gives NULL, an error naming the column for a year before
-// 1 (which no date-time holds; forward only: the row cache flags it and
-// raises on its read), and the same through the row cache.
+// NULL only where SQLite holds NULL; an error naming the column where SQLite
+// reads a number as no date (below 0 or past its last day) and for a year
+// before 1 (which no date-time holds), and the same through the row cache
+// (which flags such a value and raises on its read).
 TEST_F(SQLiteJulianDayTest, NumbersReadAsSQLiteReadsThem) {
   std::mt19937_64 Rng(RunSeed());
   const std::vector<double> Days = GeneratedJulianDays(Rng, 1500);
@@ -148,7 +150,8 @@ TEST_F(SQLiteJulianDayTest, NumbersReadAsSQLiteReadsThem) {
       const std::string Stored = Text(RS.get(), 7);
       SCOPED_TRACE("TMX_SQLITE_SEED=" + std::to_string(RunSeed()) + " stored " + Stored);
       const std::string Date = Text(RS.get(), 4), Time = Text(RS.get(), 5), Stamp = Text(RS.get(), 6);
-      const bool Held = Date == "NULL" || Date.compare(0, 4, "0000") > 0;
+      const bool NoMoment = Stored != "NULL" && Date == "NULL";
+      const bool Held = !NoMoment && (Date == "NULL" || Date.compare(0, 4, "0000") > 0);
       if (!Held) {
         EXPECT_THROW(RS->GetDate(1), EZValueNotHeld);
         EXPECT_THROW(RS->GetTimestamp(3), EZValueNotHeld);
@@ -161,8 +164,12 @@ TEST_F(SQLiteJulianDayTest, NumbersReadAsSQLiteReadsThem) {
         const TDateTime S = RS->GetTimestamp(3);
         EXPECT_EQ(RS->WasNull() ? "NULL" : StampText(S), Stamp);
       }
-      const TDateTime T = RS->GetTime(2);
-      EXPECT_EQ(RS->WasNull() ? "NULL" : TimeText(std::llround(T * MsPerDay)), Time);
+      if (NoMoment) {
+        EXPECT_THROW(RS->GetTime(2), EZValueNotHeld);
+      } else {
+        const TDateTime T = RS->GetTime(2);
+        EXPECT_EQ(RS->WasNull() ? "NULL" : TimeText(std::llround(T * MsPerDay)), Time);
+      }
       ++Judged;
     }
     EXPECT_EQ(Judged, static_cast<int>(Days.size()));
@@ -171,12 +178,17 @@ TEST_F(SQLiteJulianDayTest, NumbersReadAsSQLiteReadsThem) {
 
 // A date-time value written with "BindDoubleDateTimeValues" is a Julian day
 // number that SQLite reads as that moment to the millisecond (the oracle:
-// SQLite's own arithmetic from 1899-12-30 by the value's day and time), and
-// reads back as the value: every year 1 to 9999, before 1899-12-30 too.
+// SQLite's own arithmetic from 1899-12-30 by the value's whole days and the
+// seconds of its fraction, which SQLite rounds to the millisecond), and
+// reads back as the value: every year 1 to 9999, before 1899-12-30 too, and
+// just before a midnight on either side of it (the next day's midnight).
 TEST_F(SQLiteJulianDayTest, DateTimesWriteJulianDaysSQLiteReadsAsThem) {
   std::mt19937_64 Rng(RunSeed() + 1);
   std::uniform_int_distribution<std::int64_t> Day(-693593, 2958465), Near(-30000, 30000), Ms(0, MsPerDay - 1);
-  std::vector<TDateTime> Values = {-1.75, -0.25, -1, 0, 0.75, -693593, 2958465.99999998843, -15018.25};
+  std::vector<TDateTime> Values = {-1.75,         -0.25,         -1,           0,
+                                   0.75,          -693593,       2958465.99999998843, -15018.25,
+                                   -1.9999999999, -0.9999999999, 1.9999999999, -2.0000000001,
+                                   -15018.99999999, -693592.9999999999};
   for (int i = 0; i < 1500; ++i) {
     const std::int64_t D = i % 2 ? Day(Rng) : Near(Rng);
     const double Fraction = static_cast<double>(Ms(Rng)) / MsPerDay;
@@ -203,18 +215,21 @@ TEST_F(SQLiteJulianDayTest, DateTimesWriteJulianDaysSQLiteReadsAsThem) {
     ASSERT_LT(Row, Values.size());
     const TDateTime Value = Values[Row];
     SCOPED_TRACE("TMX_SQLITE_SEED=" + std::to_string(RunSeed()) + " value " + Literal(Value));
-    std::int64_t D, Ms;
-    SplitDateTime(Value, D, Ms);
     // SQLite's own moment of that day and time.
-    Ref<IZResultSet> Oracle = Query("SELECT strftime('%Y-%m-%d %H:%M:%f', '1899-12-30', '" + std::to_string(D) +
-                                    " days', '" + std::to_string(Ms / 1000) + "." + TimeText(Ms).substr(9) +
-                                    " seconds')");
+    const double Whole = std::trunc(Value);
+    const std::string Days = "'" + Literal(Whole) + " days'";
+    const std::string Seconds = "'" + Literal(std::fabs(Value - Whole) * 86400) + " seconds'";
+    // The date and the time columns were given the day and the time of day
+    // apart (a time just before midnight rounds to midnight of no next day).
+    Ref<IZResultSet> Oracle = Query("SELECT strftime('%Y-%m-%d %H:%M:%f', '1899-12-30', " + Days + ", " + Seconds +
+                                    "), date('1899-12-30', " + Days + "), strftime('%H:%M:%f', '1899-12-30', " +
+                                    Seconds + ")");
     ASSERT_TRUE(Oracle->Next());
     const std::string Expected = Text(Oracle.get(), 1);
     EXPECT_EQ(Text(RS.get(), 2), "real");
     EXPECT_EQ(Text(RS.get(), 3), Expected);
-    EXPECT_EQ(Text(RS.get(), 4), Expected.substr(0, 10));
-    EXPECT_EQ(Text(RS.get(), 5), Expected.substr(11));
+    EXPECT_EQ(Text(RS.get(), 4), Text(Oracle.get(), 2));
+    EXPECT_EQ(Text(RS.get(), 5), Text(Oracle.get(), 3));
     EXPECT_EQ(StampText(RS->GetTimestamp(6)), Expected);
   }
   EXPECT_EQ(Row, Values.size());

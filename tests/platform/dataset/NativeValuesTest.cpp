@@ -57,9 +57,12 @@ TEST(NativeValuesTest, DateTimesSplitIntoDaysAndRoundedMilliseconds) {
       {1.0 + 0x1p-11, DateDelta + 1, 42188},
       {-1.0 - 0x1p-11, DateDelta - 1, 42188},
       {-1.25, DateDelta - 1, 21600000},
-      // The last millisecond of a day rounded up reaches the next day.
+      // The last millisecond of a day rounded up reaches the next day, on
+      // either side of 1899-12-30: -2 + 2^-30 is 1899-12-29 23:59:59.9999,
+      // so 1899-12-30 00:00.
       {2.0 - 0x1p-30, DateDelta + 2, 0},
-      {-2.0 + 0x1p-30, DateDelta - 2, 0},
+      {-2.0 + 0x1p-30, DateDelta, 0},
+      {-1.0 + 0x1p-30, DateDelta + 1, 0},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Value);
