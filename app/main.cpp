@@ -330,7 +330,8 @@ int main(int argc, char** argv) {
       // program (the window refuses a close, a SIGTERM is ignored by now),
       // and nothing here calls the engine.
       const auto eventos = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-      GlobalCEFApp->ShutDown(eventos);
+      // Its wait ends by its own clock, that moment short of the step's bound.
+      GlobalCEFApp->ShutDown(eventos, kEncerrarNavegadorMs - kRetornoDaEsperaMs);
       delete GlobalCEFApp;
       // The engine ends its browser, not always every process the browser
       // started (a browser ended while its helpers were stopped leaves them

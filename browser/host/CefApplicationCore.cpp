@@ -387,12 +387,15 @@ void CallWhileWaiting(void* aWhileWaiting) {
 
 }  // namespace
 
-void TCefApplicationCore::ShutDown(const std::function<void()>& aWhileWaiting) {
+void TCefApplicationCore::ShutDown(const std::function<void()>& aWhileWaiting, int aLimiteMs) {
   if (FStatus != asInitialized) return;
   // Our engine library's own addition: another engine library lacks it, and
   // its shut-down just waits.
   const auto setPump = reinterpret_cast<decltype(&::tmx_engine_set_shutdown_pump)>(
       FLibHandle != nullptr ? ::dlsym(FLibHandle, "tmx_engine_set_shutdown_pump") : nullptr);
+  const auto setBound = reinterpret_cast<decltype(&::tmx_engine_set_shutdown_bound)>(
+      FLibHandle != nullptr ? ::dlsym(FLibHandle, "tmx_engine_set_shutdown_bound") : nullptr);
+  if (setBound != nullptr) setBound(aLimiteMs);
   try {
     FStatus = asShuttingDown;
     if (setPump != nullptr && aWhileWaiting)

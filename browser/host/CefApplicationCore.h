@@ -157,8 +157,10 @@ class TCefApplicationCore {
   // milliseconds, while the engine waits there for the browser's processes
   // to end, where the engine library allows it (ours, on its Chromium back
   // end): the program keeps its windows painted meanwhile. It must not call
-  // the engine; an exception of it is reported and goes no further.
-  void ShutDown(const std::function<void()>& aWhileWaiting = {});
+  // the engine; an exception of it is reported and goes no further. Where
+  // the engine library allows it (ours), the call waits for those processes
+  // no longer than `aLimiteMs` (negative: the engine's own bounds).
+  void ShutDown(const std::function<void()>& aWhileWaiting = {}, int aLimiteMs = -1);
   void DoMessageLoopWork();
   void RunMessageLoop();
   void QuitMessageLoop();

@@ -185,6 +185,7 @@ cef_render_process_handler_t* Runtime::RenderProcessHandler() {
 
 void Runtime::Shutdown() {
   if (!initialized_.load()) return;
+  const auto start = Backend::Clock::now();
   // Browsers still open are torn down without asking the program: it is ending.
   RunOnUiAndWait([] { CloseAllViewWindows(); });
   RunOnUiAndWait([this] {
@@ -212,9 +213,11 @@ void Runtime::Shutdown() {
   cef_browser_process_handler_t* handler;
   std::unique_ptr<Backend> backend;
   std::function<void()> pump;
+  auto deadline = Backend::Clock::time_point::max();
   {
     std::lock_guard lock(mutex_);
     pump = shutdown_pump_;
+    if (shutdown_bound_ms_ >= 0) deadline = start + std::chrono::milliseconds(shutdown_bound_ms_);
     workers.swap(workers_);
     app = app_;
     handler = process_handler_;
@@ -225,11 +228,16 @@ void Runtime::Shutdown() {
     global_storage_.reset();
   }
   for (auto& [id, worker] : workers) worker->Stop();
-  backend->Stop(pump);
+  backend->Stop(pump, deadline);
   backend.reset();
   ReleaseStruct(handler);
   ReleaseStruct(app);
   ReleaseGlobalCommandLine();
+}
+
+void Runtime::SetShutdownBound(int bound_ms) {
+  std::lock_guard lock(mutex_);
+  shutdown_bound_ms_ = bound_ms;
 }
 
 void Runtime::SetShutdownPump(std::function<void()> pump) {
@@ -548,6 +556,10 @@ CEF_EXPORT void cef_set_osmodal_loop(int os_modal_loop) {
 
 CEF_EXPORT int tmx_engine_osmodal_loop(void) {
   return OsModalLoop().load();
+}
+
+CEF_EXPORT void tmx_engine_set_shutdown_bound(int bound_ms) {
+  GuardedVoid("tmx_engine_set_shutdown_bound", [bound_ms] { Runtime::Get().SetShutdownBound(bound_ms); });
 }
 
 CEF_EXPORT void tmx_engine_set_shutdown_pump(void (*pump)(void* data), void* data) {

@@ -111,14 +111,16 @@ class ContextStorage {
 // What a back end gives the engine.
 class Backend {
  public:
+  using Clock = std::chrono::steady_clock;
   virtual ~Backend() = default;
   virtual const char* Name() const = 0;
   // On the program's main thread, during cef_initialize.
   virtual bool Start(const cef_settings_t& settings, int argc, char** argv) = 0;
   // On the program's main thread, during cef_shutdown, after every browser was torn down. A back end
   // that waits there for processes of its own calls `while_waiting` (when set) between its looks, having
-  // first let go of everything else and dropped the tasks still queued for its UI thread.
-  virtual void Stop(const std::function<void()>& while_waiting) = 0;
+  // first let go of everything else and dropped the tasks still queued for its UI thread, and waits no
+  // longer than `deadline`.
+  virtual void Stop(const std::function<void()>& while_waiting, Clock::time_point deadline) = 0;
   virtual void RunMessageLoop() = 0;
   virtual void QuitMessageLoop() = 0;
   virtual void DoMessageLoopWork() = 0;
@@ -205,6 +207,8 @@ class Runtime {
   void Shutdown();
   // What Shutdown calls while the back end waits for its processes to end (tmx_engine_set_shutdown_pump).
   void SetShutdownPump(std::function<void()> pump);
+  // How long Shutdown may wait for the back end's processes, from its call (tmx_engine_set_shutdown_bound).
+  void SetShutdownBound(int bound_ms);
   bool Initialized() const { return initialized_.load(); }
   Backend* backend() {
     std::lock_guard lock(mutex_);
@@ -252,6 +256,7 @@ class Runtime {
   std::shared_ptr<ContextStorage> global_storage_;
   std::vector<std::weak_ptr<ContextStorage>> own_storages_;
   std::function<void()> shutdown_pump_;
+  int shutdown_bound_ms_ = -1;  // none
 };
 
 }  // namespace tmx::engine

@@ -485,6 +485,10 @@ CEF_EXPORT const char* tmx_engine_locales_folder(void);
    its child itself calls it (the Chromium back end); Qt WebEngine waits inside its own library and
    never does. Kept until changed. */
 CEF_EXPORT void tmx_engine_set_shutdown_pump(void (*pump)(void* data), void* data);
+/* The longest cef_shutdown waits for the browser's own processes, from its call: the back end stops
+   waiting then, whatever its own bounds (a process killed and not yet gone is left to the program);
+   negative: its own bounds only. Kept until changed. */
+CEF_EXPORT void tmx_engine_set_shutdown_bound(int bound_ms);
 /* A new JavaScript context of the fake renderer, with an empty global object. */
 CEF_EXPORT struct _cef_v8context_t* tmx_fake_v8_context_create(void);
 /* A new document of the fake renderer: a small fixed page (fake/FakeDom.cpp). */

@@ -334,11 +334,11 @@ class ChromiumBackend : public QtUiBackend {
   }
 
   // The child browser is given its bound to end after its pipe closes; `while_waiting` runs meanwhile,
-  // once nothing of ours can run any more but the wait itself.
-  void Stop(const std::function<void()>& while_waiting) override {
+  // once nothing of ours can run any more but the wait itself; it is not waited for past `deadline`.
+  void Stop(const std::function<void()>& while_waiting, Clock::time_point deadline) override {
     DropQueuedTasks();
     timer_.reset();
-    if (client_) client_->Stop(while_waiting);
+    if (client_) client_->Stop(while_waiting, deadline);
     client_.reset();
     features_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

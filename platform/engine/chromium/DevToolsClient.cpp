@@ -761,7 +761,7 @@ void DevToolsClient::FailAll(const std::string& why) {
   for (auto& [id, call] : pending) Fail(call, why);
 }
 
-void DevToolsClient::Stop(const std::function<void()>& while_waiting) {
+void DevToolsClient::Stop(const std::function<void()>& while_waiting, DevToolsPipe::Clock::time_point deadline) {
   if (!pipe_) return;
   running_ = false;
   EndAwaited("the browser was stopped");
@@ -770,7 +770,7 @@ void DevToolsClient::Stop(const std::function<void()>& while_waiting) {
     undelivered_.clear();
   }
   backlog_->Close();  // a reader waiting for the UI thread gives up
-  pipe_->Stop(while_waiting);
+  pipe_->Stop(while_waiting, deadline);
   FailAll("the browser was stopped");
 }
 

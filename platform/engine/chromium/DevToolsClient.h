@@ -145,8 +145,9 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // (on_closed follows).
   void ExpireOverdue();
   // Ends the browser; no event or reply is delivered afterwards, pending calls are answered with an error.
-  // `while_waiting` as DevToolsPipe::Stop's.
-  void Stop(const std::function<void()>& while_waiting = {});
+  // `while_waiting` and `deadline` as DevToolsPipe::Stop's.
+  void Stop(const std::function<void()>& while_waiting = {},
+            DevToolsPipe::Clock::time_point deadline = DevToolsPipe::Clock::time_point::max());
   bool running() const { return running_; }
   // What the UI thread has still to take, in bytes as counted above; whether the reader waits for it.
   size_t backlog_bytes() const;

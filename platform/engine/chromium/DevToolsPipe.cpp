@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -30,10 +31,16 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-// Waits for `pid` to end for up to `bound_ms`, calling `between` (when set) between its looks; true when
+using Clock = std::chrono::steady_clock;
+
+// At most `bound_ms` from now, and no later than `deadline`.
+Clock::time_point Within(int bound_ms, Clock::time_point deadline) {
+  return std::min(Clock::now() + std::chrono::milliseconds(bound_ms), deadline);
+}
+
+// Waits for `pid` to end until `deadline`, calling `between` (when set) between its looks; true when
 // it ended (and was reaped).
-bool WaitForExit(pid_t pid, int bound_ms, const std::function<void()>& between = {}) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
+bool WaitForExit(pid_t pid, Clock::time_point deadline, const std::function<void()>& between = {}) {
   while (true) {
     pid_t done = ::waitpid(pid, nullptr, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return true;
@@ -51,10 +58,16 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
   return argv;
 }
 
-// Ends `pid` at once and reaps it.
-void KillAndReap(pid_t pid, const std::function<void()>& between = {}) {
+// How long a browser whose command pipe closed is given to end by itself.
+constexpr int kOwnEndMs = 5000;
+// How long a killed browser is waited for, to reap it.
+constexpr int kKilledGoneMs = 5000;
+
+// Ends `pid` at once and reaps it, waiting no later than `deadline`.
+void KillAndReap(pid_t pid, Clock::time_point deadline = Clock::time_point::max(),
+                 const std::function<void()>& between = {}) {
   ::kill(pid, SIGKILL);
-  WaitForExit(pid, 5000, between);
+  WaitForExit(pid, Within(kKilledGoneMs, deadline), between);
 }
 
 // This process's environment, with `mark` (of its child browser) in place of any it inherited.
@@ -105,7 +118,7 @@ std::string FirstOutputLine(const std::string& program, const std::vector<std::s
   }
   ::close(out[0]);
   // A program that answered ends by itself; one that did not is not waited for.
-  if (!complete || !WaitForExit(pid, 1000)) KillAndReap(pid);
+  if (!complete || !WaitForExit(pid, Within(1000, Clock::time_point::max()))) KillAndReap(pid);
   return complete ? line.substr(0, line.find('\n')) : std::string();
 }
 
@@ -434,16 +447,15 @@ void DevToolsPipe::CloseCommands() {
   CloseFd(command_fd_);
 }
 
-void DevToolsPipe::EndHelpers(const std::function<void()>& while_waiting) {
-  const auto now = Clock::now();
-  const int ended = process::BrowserProcesses(pid_, mark_).End(now, now + std::chrono::milliseconds(kHelpersGoneMs),
-                                                              while_waiting);
+void DevToolsPipe::EndHelpers(const std::function<void()>& while_waiting, Clock::time_point deadline) {
+  const int ended =
+      process::BrowserProcesses(pid_, mark_).End(Clock::now(), Within(kHelpersGoneMs, deadline), while_waiting);
   if (ended > 0)
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
              "DevTools: " + std::to_string(ended) + " processes the failed browser left were ended");
 }
 
-void DevToolsPipe::Stop(const std::function<void()>& while_waiting) {
+void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_point deadline) {
   {
     std::lock_guard lock(queue_mutex_);
     closed_ = true;
@@ -459,8 +471,8 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting) {
   CloseCommands();
   if (pid_ > 0) {
     // The closed pipe ends the browser; one that does not end within the bound is killed.
-    if (!WaitForExit(pid_, 5000, while_waiting)) KillAndReap(pid_, while_waiting);
-    if (failed_) EndHelpers(while_waiting);
+    if (!WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting)) KillAndReap(pid_, deadline, while_waiting);
+    if (failed_) EndHelpers(while_waiting, deadline);
     pid_ = -1;
   }
   CloseFd(stop_fd_[0]);

@@ -78,7 +78,10 @@ class DevToolsPipe {
   // browser that replaces it must not leave them behind. Those of a browser that ends at our asking
   // end by themselves, or are the program's end's to end.
   // `while_waiting` (when set) is called between the looks at the browser's end, on this thread.
-  void Stop(const std::function<void()>& while_waiting = {});
+  // Nothing is waited for past `deadline` (the caller's own bound): a browser not gone by then is
+  // killed all the same, and left to be reaped by whoever ends what is left of the program's
+  // browsers (platform/process/BrowserProcesses.h reaps the group it led).
+  void Stop(const std::function<void()>& while_waiting = {}, Clock::time_point deadline = Clock::time_point::max());
   pid_t pid() const { return pid_; }
   // When the reader last took bytes of the browser (milliseconds of the steady clock; 0: never): a
   // browser in the middle of a long message is not silent, though no message has ended yet.
@@ -97,7 +100,7 @@ class DevToolsPipe {
   bool WriteWhole(const std::string& bytes);
   void CloseCommands();
   // The failed browser is reaped: what is left of its processes is ended and reaped.
-  void EndHelpers(const std::function<void()>& while_waiting);
+  void EndHelpers(const std::function<void()>& while_waiting, Clock::time_point deadline);
 
   std::function<void(std::string)> on_message_;
   std::function<void(const std::string&, const std::string&)> on_skipped_;

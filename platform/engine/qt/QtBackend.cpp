@@ -818,7 +818,7 @@ class QtBackend : public QtUiBackend {
   }
 
   // Qt WebEngine ends its pages' processes inside its library; its zygotes are ended here.
-  void Stop(const std::function<void()>& while_waiting) override {
+  void Stop(const std::function<void()>& while_waiting, Clock::time_point deadline) override {
     // Views deleted later, and views still waiting for a print, must go before their profile.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     LetParkedPrintsFinish();
@@ -827,7 +827,7 @@ class QtBackend : public QtUiBackend {
     delete profile_;
     profile_ = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EndZygotes(while_waiting);
+    EndZygotes(while_waiting, deadline);
     ReleaseApplication();
   }
 
@@ -841,7 +841,7 @@ class QtBackend : public QtUiBackend {
   // exit closes, and would be taken for helpers its end left behind. They hold nothing of the
   // profile: ended and reaped at once, with what else of its helpers is left once the others have
   // had their moment to end (a zygote's renderer comes to this process with its zygote's end).
-  static void EndZygotes(const std::function<void()>& while_waiting) {
+  static void EndZygotes(const std::function<void()>& while_waiting, Clock::time_point deadline) {
     constexpr int kOthersEndMs = 1000, kGoneMs = 5000;
     process::BrowserProcesses helpers;
     const auto only_zygotes = [&helpers] {
@@ -849,13 +849,13 @@ class QtBackend : public QtUiBackend {
         if (process::CommandLine(pid).find(" --type=zygote") == std::string::npos) return false;
       return true;
     };
-    const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOthersEndMs);
+    const auto grace = std::min(Clock::now() + std::chrono::milliseconds(kOthersEndMs), deadline);
     while (!only_zygotes() && std::chrono::steady_clock::now() < grace) {
       if (while_waiting) while_waiting();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const auto now = std::chrono::steady_clock::now();
-    helpers.End(now, now + std::chrono::milliseconds(kGoneMs), while_waiting);
+    const auto now = Clock::now();
+    helpers.End(now, std::min(now + std::chrono::milliseconds(kGoneMs), deadline), while_waiting);
   }
 
   QWebEngineProfile* profile() { return profile_; }

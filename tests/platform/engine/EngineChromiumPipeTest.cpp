@@ -213,6 +213,18 @@ TEST_F(PipeTest, ABrowserThatClosesItsPipeButLivesOnIsEndedAtOnce) {
   EXPECT_TRUE(EndedByKill(client_->pid()));
 }
 
+// The caller's bound ends the stop's waits (the program's close has its step's): a browser that has not
+// ended by then is killed all the same, and not waited for to reap it. One stopped with its deadline
+// already passed shows it without a clock: it is killed, and still there for its parent to reap.
+TEST_F(PipeTest, StoppingWaitsForTheBrowserNoLaterThanTheCallersDeadline) {
+  Start({"stall"});
+  const pid_t pid = client_->pid();
+  client_->Stop({}, std::chrono::steady_clock::now());
+  EXPECT_FALSE(client_->running());
+  EXPECT_TRUE(EndedByKill(pid)) << "the stop waited past its deadline, or did not kill the browser";
+  ::waitpid(pid, nullptr, 0);
+}
+
 TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedWhenItDoesNot) {
   // Small commands fit in the pipe whether the browser reads them or not: it is its silence, while it
   // owes an answer, that tells. The peer answers the first command, keeps the second unanswered, then
