@@ -355,7 +355,7 @@ class FakeBackend : public Backend {
     return true;
   }
 
-  void Stop(const std::function<void()>&) override {
+  void Stop(const std::function<void()>&, Clock::time_point) override {
     QuitMessageLoop();
     if (ui_) ui_->Stop();
   }
