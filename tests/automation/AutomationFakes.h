@@ -161,6 +161,10 @@ class FakeConsoleWindow : public IConsoleWindow {
   void HideQrCodeWindow() override { ++qrHidden; }
   void StopConnectAndMonitorTimers() override { ops.push_back("StopTimers"); }
   void ResetEvents() override { ops.push_back("ResetEvents"); }
+  void LineDropped(TTypeHeader kind, const std::string& value) override {
+    ++linesDropped;
+    TConsoleMessageDispatcher::LineDropped(kind, value);
+  }
 
   // The page writes that it has taken the message of `run`.
   void ConfirmSend(const ScriptRun& run) {
@@ -200,6 +204,7 @@ class FakeConsoleWindow : public IConsoleWindow {
   bool monitorBattery = false;
   bool showing = false;
   int qrHidden = 0;
+  int linesDropped = 0;  // lines the window dropped past its bound (and told of)
   std::vector<std::string> ops;
   std::vector<ScriptRun> runs;
   std::vector<bool> onGuiThread;
@@ -360,10 +365,10 @@ inline void AnswerWebClientReady(FakeConsoleWindow& page, bool ready = true) {
   if (ready) std::erase_if(page.runs, AsksWebClientReady);
 }
 
-// The page's monitor reports the chat `chatId` unread with the contact's
-// message `messageId`.
-inline void ReportUnread(FakeConsoleWindow& page, const std::string& chatId, const std::string& messageId,
-                         const std::string& body) {
+// The line of the page's monitor that reports the chat `chatId` unread
+// with the contact's message `messageId`.
+inline std::string UnreadReportLine(const std::string& chatId, const std::string& messageId,
+                                    const std::string& body) {
   const nlohmann::json chat = {
       {"id", chatId},
       {"isGroup", false},
@@ -371,7 +376,14 @@ inline void ReportUnread(FakeConsoleWindow& page, const std::string& chatId, con
        nlohmann::json::array(
            {{{"id", messageId}, {"body", body}, {"t", 1700000000}, {"sender", {{"id", chatId}}}}})}};
   const nlohmann::json result = {{"result", nlohmann::json::array({chat})}};
-  page.ConsoleMessage(nlohmann::json({{"name", "getUnreadMessages"}, {"result", result.dump()}}).dump());
+  return nlohmann::json({{"name", "getUnreadMessages"}, {"result", result.dump()}}).dump();
+}
+
+// The page's monitor reports the chat `chatId` unread with the contact's
+// message `messageId`.
+inline void ReportUnread(FakeConsoleWindow& page, const std::string& chatId, const std::string& messageId,
+                         const std::string& body) {
+  page.ConsoleMessage(UnreadReportLine(chatId, messageId, body));
 }
 
 // A message of a chat as the automation script serialises it: ours (or the

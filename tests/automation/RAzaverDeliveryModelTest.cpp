@@ -12,8 +12,12 @@
 // messages the server has, after the contact's message asked about). A
 // line the page writes may be lost, doubled or late; a loss may be recorded
 // only after the next page wrote its lines; five contacts write, and time
-// goes in steps of milliseconds to hours. The component's clock is the
-// test's; nothing waits on the machine's speed.
+// goes in steps of milliseconds to hours. A line may also come while the
+// program handles another, behind more lines than the console window holds:
+// the window drops it and says so, and each contact's message must still
+// reach the program (the test answers each one as the conversation manager
+// does). The component's clock is the test's; nothing waits on the
+// machine's speed.
 //
 // TMX_DELIVERY_SEED=<n> replays one generated sequence; each failure names
 // its sequence and seed. TMX_DELIVERY_SEEDS=<count> runs that many from it.
@@ -71,6 +75,7 @@ enum class TLineFault {
   Lost,     // it never comes
   Doubled,  // it comes twice
   Late,     // it comes at the next Late event
+  Dropped,  // it comes behind a flood of lines while another is handled: the console window drops it
 };
 
 struct TEvent {
@@ -83,6 +88,7 @@ struct TEvent {
     Late,      // confirmations held back reach the program; questions held back are answered
     Silence,   // the current page falls silent
     Stubborn,  // the page refuses every send through ten bounds, reporting; then no contact waits for it
+    NoneWaits, // a check: every contact's message reached the program and no answer is left to leave
   } kind;
   int contact = 0;
   std::optional<TFate> fate;  // Act: the fate of the sends it handles (random when unset)
@@ -94,6 +100,7 @@ struct TEvent {
   bool silentNext = false;    // Loss: the new page is silent
   bool recordedLate = false;  // Loss: the new page acts and writes its lines before the loss is recorded
   TLineFault lineFault = TLineFault::None;  // Act, Leave: what becomes of the lines the page writes
+  TLineFault reportFault = TLineFault::None;  // Write, Act: of the reports of unread chats (None or Dropped)
   long long ms = 0;           // Time
 
   explicit TEvent(Kind what) : kind(what) {}
@@ -144,6 +151,12 @@ TEvent EActLines(TFate fate, TLineFault fault) {
   event.lineFault = fault;
   return event;
 }
+TEvent EWriteReportDropped(int contact) {
+  TEvent event = EWrite(contact);
+  event.reportFault = TLineFault::Dropped;
+  return event;
+}
+TEvent ENoneWaits() { return TEvent(TEvent::NoneWaits); }
 
 struct TChatMessage {
   std::string id;
@@ -223,8 +236,19 @@ class DeliveryModelTest : public ::testing::Test {
     razaver_->OnErroAndWarning = [](TObject*, const std::string& error, const std::string& info) {
       if (std::getenv("TMX_DELIVERY_TRACE") != nullptr) std::fprintf(stderr, "  log: %s | %s\n", error.c_str(), info.c_str());
     };
+    // The conversation manager takes each contact's message the program is told of.
+    razaver_->OnGetUnReadMessages = [this](const TChatList& chats) {
+      for (const auto& chat : chats.FResult)
+        if (chat && !chat->FMessages.empty() && chat->FMessages.back())
+          arrived_.push_back(chat->FMessages.back()->FId);
+    };
     chats_.clear();
     for (auto& list : unreported_) list.clear();
+    arrived_.clear();
+    covers_.clear();
+    reached_.clear();
+    answered_.clear();
+    freshPage_ = false;
     given_.clear();
     held_.clear();
     late_.clear();
@@ -335,7 +359,28 @@ class DeliveryModelTest : public ::testing::Test {
       case TLineFault::Late:
         late_.push_back(line);
         break;
+      case TLineFault::Dropped:
+        Flood(line);
+        break;
     }
+  }
+
+  // While the program handles a line of the page (its handling lets events
+  // in), the page writes more lines than the console window holds, `line`
+  // last: the window drops it.
+  void Flood(const std::string& line) {
+    static const std::string kBattery = R"({"name":"getBatteryLevel","result":"{\"result\":50}"})";
+    const int droppedBefore = console_->linesDropped;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, line] {
+          for (std::size_t i = 0; i < TConsoleMessageDispatcher::kMaxHeldLines; ++i)
+            console_->ConsoleMessage(kEmptyUnreadEnvelope);
+          console_->ConsoleMessage(line);
+        },
+        Qt::QueuedConnection);
+    Line(kBattery);
+    EXPECT_EQ(console_->linesDropped, droppedBefore + 1) << where_ << ": the flood dropped no line of the page";
   }
 
   // Lets the component's queued steps and short timers run.
@@ -361,18 +406,49 @@ class DeliveryModelTest : public ::testing::Test {
   }
 
   // The page reports the chats holding messages it has not reported yet;
-  // the program answers each contact (as the conversation manager does).
-  void ReportUnreadChats() {
+  // asked, or on its first round, also those still unread (every message
+  // of the contact's the program has not taken: it marks none read here).
+  // The program answers each contact's message it is told of.
+  void ReportUnreadChats(TLineFault fault = TLineFault::None, bool unreadToo = false) {
+    unreadToo = std::exchange(freshPage_, false) || unreadToo;
     for (int contact = 0; contact < kContacts; ++contact) {
       const std::string chat = Chat(contact);
-      if (unreported_[contact].empty()) continue;
-      const std::string id = unreported_[contact].back();
-      unreported_[contact].clear();
-      ReportUnread(*console_, chat, id, "1");
+      std::vector<std::string> covered = std::exchange(unreported_[contact], {});
+      if (unreadToo)
+        for (const TChatMessage& message : chats_[chat])
+          if (!message.fromMe && reached_.count(message.id) == 0 &&
+              std::find(covered.begin(), covered.end(), message.id) == covered.end())
+            covered.push_back(message.id);
+      if (covered.empty()) continue;
+      const std::string id = Newest(covered);
+      covers_[id] = covered;
+      const std::string line = UnreadReportLine(chat, id, "1");
+      if (fault == TLineFault::Dropped) {
+        Flood(line);
+      } else {
+        console_->ConsoleMessage(line);
+      }
+      AnswerWhatArrived();
+      Pump();
+    }
+  }
+  static std::string Newest(const std::vector<std::string>& ids) {
+    const auto serial = [](const std::string& id) { return std::stoi(id.substr(id.rfind('_') + 1)); };
+    return *std::max_element(ids.begin(), ids.end(),
+                             [&](const std::string& a, const std::string& b) { return serial(a) < serial(b); });
+  }
+  // The conversation manager answers each contact's message the program
+  // was told of, once (a report of a message it answered is a repeat).
+  void AnswerWhatArrived() {
+    for (const std::string& id : std::exchange(arrived_, {})) {
+      const auto covered = covers_.find(id);
+      if (covered != covers_.end()) reached_.insert(covered->second.begin(), covered->second.end());
+      reached_.insert(id);
+      if (!answered_.insert(id).second) continue;
+      const int contact = std::stoi(id.substr(id.find("_c") + 2));
       const std::string body = "R" + std::to_string(++answers_);
       given_.push_back(body);
       razaver_->Send(Number(contact), body, "");
-      Pump();
     }
   }
 
@@ -443,7 +519,7 @@ class DeliveryModelTest : public ::testing::Test {
     // What it is given while it handles (the questions that follow its
     // answers) it handles in the same way, a few rounds at most.
     for (int round = 0; round < 3 && handled_ < console_->runs.size(); ++round) HandleRuns(event);
-    if (ready_) ReportUnreadChats();
+    if (ready_) ReportUnreadChats(event.reportFault);
   }
 
   void HandleRuns(const TEvent& event) {
@@ -494,6 +570,10 @@ class DeliveryModelTest : public ::testing::Test {
         if (std::regex_search(run.script, tag, tagOf)) readyTag = tag[1].str();
         continue;
       }
+      if (run.script.find(R"(name:"unreadReported")") != std::string::npos) {
+        AnswerUnreadAsk(run.script);
+        continue;
+      }
       if (run.script.find("getAllMessagesInChat(") != std::string::npos) {
         if (event.answering == TAnswering::Never) continue;
         if (event.answering == TAnswering::Later) {
@@ -505,6 +585,19 @@ class DeliveryModelTest : public ::testing::Test {
     }
     // The page answers the last question whether its web client is ready.
     if (askedReady) Line(nlohmann::json({{"name", "webClientReady"}, {"result", readyTag + (ready_ ? " true" : " false")}}).dump());
+  }
+
+  // The program asked for a report of unread chats: the page reports them,
+  // then writes the ask's tag (" failed" while its web client is not there).
+  void AnswerUnreadAsk(const std::string& script) {
+    static const std::regex tagOf(R"re(name:"unreadReported",result:"([^"]*)")re");
+    std::smatch tag;
+    if (!std::regex_search(script, tag, tagOf)) {
+      ADD_FAILURE() << "an ask for unread chats the page cannot read: " << script.substr(0, 200);
+      return;
+    }
+    if (ready_) ReportUnreadChats(TLineFault::None, true);
+    Line(nlohmann::json({{"name", "unreadReported"}, {"result", tag[1].str() + (ready_ ? "" : " failed")}}).dump());
   }
 
   void Leave(TLineFault fault = TLineFault::None) {
@@ -532,6 +625,7 @@ class DeliveryModelTest : public ::testing::Test {
       }
     }
     held_ = std::move(kept);
+    freshPage_ = true;  // the next page's first round reports every chat still unread
     lateQuestions_.clear();  // a page that went answers nothing more
     handled_ = console_->runs.size();  // what the page that went was given stays unhandled
     silent_ = event.silentNext;
@@ -555,7 +649,7 @@ class DeliveryModelTest : public ::testing::Test {
         const std::string id = "false_c" + std::to_string(event.contact) + "_" + std::to_string(++messageIds_);
         chats_[Chat(event.contact)].push_back({id, false, "1"});
         unreported_[event.contact].push_back(id);
-        if (ready_ && !silent_) ReportUnreadChats();
+        if (ready_ && !silent_) ReportUnreadChats(event.reportFault);
         break;
       }
       case TEvent::Act:
@@ -581,7 +675,27 @@ class DeliveryModelTest : public ::testing::Test {
       case TEvent::Stubborn:
         Stubborn();
         break;
+      case TEvent::NoneWaits:
+        for (int contact = 0; contact < kContacts; ++contact) {
+          EXPECT_EQ(razaver_->AnswersNotLeft(Chat(contact)), 0)
+              << where_ << ": " << Chat(contact) << " still waits once the page answered what it was asked";
+          ExpectMessagesReached(contact, "once the page answered what it was asked");
+        }
+        break;
     }
+  }
+
+  // Each message the contact wrote reached the program (and so was answered).
+  void ExpectMessagesReached(int contact, const std::string& when) {
+    for (const TChatMessage& message : chats_[Chat(contact)])
+      EXPECT_TRUE(message.fromMe || reached_.count(message.id) != 0)
+          << where_ << ": " << Chat(contact) << "'s message " << message.id << " had not reached the program " << when;
+  }
+  bool MessagesReached() const {
+    for (const auto& [chat, messages] : chats_)
+      for (const TChatMessage& message : messages)
+        if (!message.fromMe && reached_.count(message.id) == 0) return false;
+    return true;
   }
 
   // The page refuses every send (the web client gives each up) through ten
@@ -630,7 +744,7 @@ class DeliveryModelTest : public ::testing::Test {
       Apply(act);
       Apply(ETime(AutomationIntervals().UnconfirmedBoundMs));
       Apply(act);
-      done = razaver_->StepsOnTheirWay() == 0 &&
+      done = razaver_->StepsOnTheirWay() == 0 && MessagesReached() &&
              std::all_of(given_.begin(), given_.end(), [&](const std::string& body) { return Copies(body, 1) >= 1; });
       for (int contact = 0; contact < kContacts; ++contact)
         done = done && razaver_->AnswersNotLeft(Chat(contact)) == 0;
@@ -643,18 +757,20 @@ class DeliveryModelTest : public ::testing::Test {
       EXPECT_GE(Copies(body, 1), 1) << where << ": " << body << " never reached its chat";
       EXPECT_LE(Copies(body), 2) << where << ": " << body;
     }
-    for (int contact = 0; contact < kContacts; ++contact)
+    for (int contact = 0; contact < kContacts; ++contact) {
       EXPECT_EQ(razaver_->AnswersNotLeft(Chat(contact)), 0) << where << ": " << Chat(contact) << " still waits";
+      ExpectMessagesReached(contact, "at the end: it was never answered");
+    }
   }
 
   void Run(const std::vector<TEvent>& events, const std::string& where) {
     where_ = where;
     for (std::size_t i = 0; i < events.size(); ++i) {
       if (std::getenv("TMX_DELIVERY_TRACE") != nullptr)
-        std::fprintf(stderr, "event %zu: kind %d contact %d answering %d ready %d loss late %d kept %d silent %d line %d ms %lld\n", i,
+        std::fprintf(stderr, "event %zu: kind %d contact %d answering %d ready %d loss late %d kept %d silent %d line %d report %d ms %lld\n", i,
                      static_cast<int>(events[i].kind), events[i].contact, static_cast<int>(events[i].answering),
                      events[i].ready, events[i].recordedLate, events[i].pendingKept, events[i].silentNext,
-                     static_cast<int>(events[i].lineFault), events[i].ms);
+                     static_cast<int>(events[i].lineFault), static_cast<int>(events[i].reportFault), events[i].ms);
       Apply(events[i]);
       ExpectAtMostTwice(where + ", step " + std::to_string(i));
     }
@@ -675,6 +791,17 @@ class DeliveryModelTest : public ::testing::Test {
     const auto lineFault = [&] {
       constexpr TLineFault kFaults[] = {TLineFault::Lost, TLineFault::Doubled, TLineFault::Late};
       return lineChance(20) ? kFaults[std::uniform_int_distribution<int>(0, 2)(lines)] : TLineFault::None;
+    };
+    // A line dropped at the console's bound, drawn apart again.
+    std::mt19937 drops(seed ^ 0x85ebca6bu);
+    const auto dropChance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(drops) < percent; };
+    const auto withDrops = [&](TEvent event) {
+      if ((event.kind == TEvent::Act || event.kind == TEvent::Leave) && event.lineFault == TLineFault::None &&
+          dropChance(6))
+        event.lineFault = TLineFault::Dropped;
+      if ((event.kind == TEvent::Act || event.kind == TEvent::Write) && dropChance(6))
+        event.reportFault = TLineFault::Dropped;
+      return event;
     };
     std::vector<TEvent> events;
     const int steps = std::uniform_int_distribution<int>(10, 40)(random);
@@ -712,7 +839,7 @@ class DeliveryModelTest : public ::testing::Test {
       } else {
         event = TEvent(TEvent::Silence);
       }
-      events.push_back(event);
+      events.push_back(withDrops(event));
       // A page that refuses every send for a while (its contacts must not wait for it).
       if (wider(4)) events.push_back(EStubborn());
     }
@@ -732,6 +859,11 @@ class DeliveryModelTest : public ::testing::Test {
   std::vector<THeld> held_;                                 // sends the current page holds pending
   std::vector<std::string> late_;                           // confirmations held back
   std::vector<std::string> lateQuestions_;                  // questions about chats held back
+  bool freshPage_ = false;                                  // a new page that has not reported yet
+  std::vector<std::string> arrived_;                        // contacts' messages the program was told of, not taken yet
+  std::map<std::string, std::vector<std::string>> covers_;  // a reported message -> the messages its report covered
+  std::set<std::string> reached_;                           // contacts' messages the program was told of
+  std::set<std::string> answered_;                          // those the conversation manager answered
   std::size_t handled_ = 0;                                 // the page's runs handled so far
   std::size_t traced_ = 0;
   std::string where_;
@@ -837,6 +969,38 @@ TEST_F(DeliveryModelTest, FaultsFoundBefore) {
        {EWrite(0), EAct(TFate::SilentLost), EWrite(1), EAct(), ETime(31000), EAct(TFate::SilentLost),
         ETime(31000), EAct(), EWrite(0), EAct(), ETime(31000), EAct()}},
       {"a page that refuses every send", {EWrite(0), EStubborn(), EWrite(1), EStubborn()}},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    Run(c.events, c.what);
+  }
+}
+
+// A line the page wrote, dropped at the console window's bound in a flood
+// of lines, is asked of the page again at once: once the page has answered
+// what it was asked, with no time passing (no bound to wait for), each
+// contact's message has reached the program and his answers have left.
+TEST_F(DeliveryModelTest, ALineDroppedAtTheConsolesBoundIsAskedOfThePageAgainAtOnce) {
+  using L = TLineFault;
+  const struct {
+    const char* what;
+    std::vector<TEvent> events;
+  } cases[] = {
+      {"a contact's message dropped", {EWriteReportDropped(0), EAct(), ENoneWaits()}},
+      {"a contact's message dropped, another contact's answered meanwhile",
+       {EWrite(1), EWriteReportDropped(0), EWrite(1), EAct(), ENoneWaits()}},
+      {"a confirmation dropped", {EWrite(0), EActLines(TFate::Ack1, L::Dropped), EAct(), ENoneWaits()}},
+      {"a confirmation of a held send dropped",
+       {EWrite(0), EActLines(TFate::Pending, L::Dropped), ELeave(), EAct(), ENoneWaits()}},
+      {"a refusal dropped", {EWrite(0), EActLines(TFate::Refused, L::Dropped), EAct(), EAct(), ENoneWaits()}},
+      {"a send given up at once, its line dropped",
+       {EWrite(0), EActLines(TFate::GivenUp, L::Dropped), EAct(), EAct(), ENoneWaits()}},
+      {"a leave dropped", {EWrite(0), EAct(TFate::Pending), ELeaveLines(L::Dropped), EAct(), ENoneWaits()}},
+      {"a held send given up, its line dropped",
+       {EWrite(0), EAct(TFate::PendingFailed), ELeaveLines(L::Dropped), EAct(), EAct(), ENoneWaits()}},
+      {"a chat's report dropped in the check after a loss",
+       {EWrite(0), EAct(), ELoss(), EWrite(1), EActLines(TFate::Ack1, L::Dropped), EAct(), EAct(), ENoneWaits()}},
   };
   for (const auto& c : cases) {
     TearDown();
