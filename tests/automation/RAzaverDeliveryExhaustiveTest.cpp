@@ -87,6 +87,10 @@ constexpr E kEvents[] = {E::Give,   E::Ack1,     E::Ack1Late,   E::Ack1Twice,   
                          E::LossKeep, E::LossDrop,
                          E::CheckTells, E::CheckSilent, E::Ask, E::Answer,      E::CannotTell, E::Late,
                          E::Time,   E::HourRefusing};
+// The events in which the page takes the oldest send it was given, each
+// with its fate (Ack1 to InChatNoLine).
+bool TakesASend(E event) { return event >= E::Ack1 && event <= E::InChatNoLine; }
+
 const char* Name(E event) {
   static const char* const kNames[] = {"Give",     "Ack1",       "Ack1Late",    "Ack1Twice", "Pending",
                                        "Refused",  "RefusedTwice", "Silent",   "InChatNoLine", "Leave",
@@ -195,16 +199,6 @@ class TDelivery {
         RunAnswer(w, tag);
         break;
       }
-      case E::Ack1:
-      case E::Ack1Late:
-      case E::Ack1Twice:
-      case E::Pending:
-      case E::Refused:
-      case E::RefusedTwice:
-      case E::Silent:
-      case E::InChatNoLine:
-        Take(w, event);
-        break;
       case E::Leave:
       case E::LeaveFail:
       case E::LeaveFailLost: {
@@ -224,10 +218,8 @@ class TDelivery {
         Loss(w, event == E::LossKeep);
         break;
       case E::CheckTells:
-        FinishCheck(w, true);
-        break;
       case E::CheckSilent:
-        FinishCheck(w, false);
+        FinishCheck(w, event == E::CheckTells);
         break;
       case E::Ask:
         if (!w.checking && !w.answers.Settleable(kChat).empty()) Ask(w);
@@ -266,6 +258,9 @@ class TDelivery {
         w.placeHeldAfterHour = places.Held();
         break;
       }
+      default:  // the page takes the oldest send (TakesASend)
+        Take(w, event);
+        break;
     }
   }
 
@@ -274,19 +269,9 @@ class TDelivery {
     switch (event) {
       case E::Give:
         return w.given < kAnswers;
-      case E::Ack1:
-      case E::Ack1Late:
-      case E::Ack1Twice:
-      case E::Pending:
-      case E::Refused:
-      case E::RefusedTwice:
-      case E::Silent:
-      case E::InChatNoLine:
-        return !w.inbox.empty();
       case E::Leave:
       case E::LeaveFail:
       case E::LeaveFailLost:
-        return !w.held.empty();
       case E::LossDrop:
         return !w.held.empty();
       case E::CheckTells:
@@ -303,8 +288,9 @@ class TDelivery {
       case E::Time:
       case E::HourRefusing:
         return w.given > 0;
+      default:
+        return TakesASend(event) && !w.inbox.empty();
     }
-    return false;
   }
 
   static std::string Body(TTag tag) { return "R" + std::to_string(tag); }
