@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "AutomationFakes.h"
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaver.h"
 
 namespace tmx::test {
@@ -207,6 +208,8 @@ class DeliveryModelTest : public ::testing::Test {
 
   void SetUp() override {
     App();
+    // The floods' lines in "Log atendimentos" are not this test's to read.
+    SetLogAtendimentosDestino([](const std::string&) {});
     TAutomationIntervals& intervals = AutomationIntervals();
     intervals.ResultObjectPauseMs = 0;
     intervals.InitializingPauseMs = 0;
@@ -267,6 +270,7 @@ class DeliveryModelTest : public ::testing::Test {
     RAzaverParts() = TRAzaverParts();
     SetRAzaverDialogs(nullptr);
     AutomationIntervals() = TAutomationIntervals();
+    SetLogAtendimentosDestino(nullptr);
   }
 
   static std::string Chat(int contact) { return "55819000000" + std::to_string(10 + contact) + "@c.us"; }
