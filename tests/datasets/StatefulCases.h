@@ -1405,8 +1405,9 @@ class StatefulTest : public ServerTest {
       }
       if (!Pending.empty()) return Disagree("the sort was cleared (a refresh) with cached updates pending");
       SortKeys.clear();
+      const bool ChangedElsewhere = Foreign.count(Before) != 0;
       ModelReRead();
-      ExpectedCurrent = RefreshedCurrent(Before);
+      ExpectedCurrent = RefreshedCurrent(Before, ChangedElsewhere);
       return;
     }
     std::vector<std::string> Keys = {"n", "t", "d", "m"};
@@ -1431,10 +1432,12 @@ class StatefulTest : public ServerTest {
     SortKeys = Sort;
     ExpectedCurrent = ShownCurrent;
   }
-  // After a refresh the former current row is found again by its key; a
-  // keyless row in microseconds or one holding an unheld key may not be.
-  int RefreshedCurrent(int Before) {
-    if (Before == 0 || !HasKey() || Unheld.count(Before) != 0) return -1;
+  // After a refresh the former current row is found again by the values
+  // the dataset read of it; a keyless row in microseconds, one holding an
+  // unheld key, or one another session changed since (ChangedElsewhere) may
+  // not be.
+  int RefreshedCurrent(int Before, bool ChangedElsewhere) {
+    if (Before == 0 || !HasKey() || Unheld.count(Before) != 0 || ChangedElsewhere) return -1;
     return PassesView(Before) ? Before : -1;
   }
 
@@ -1456,8 +1459,9 @@ class StatefulTest : public ServerTest {
       return Disagree(std::string("Refresh raised: ") + Ex.what());
     }
     if (!Pending.empty()) return Disagree("Refresh went through with cached updates pending");
+    const bool ChangedElsewhere = Foreign.count(Before) != 0;
     ModelReRead();
-    ExpectedCurrent = RefreshedCurrent(Before);
+    ExpectedCurrent = RefreshedCurrent(Before, ChangedElsewhere);
     for (const auto& [Tag, Mark] : Marks)
       if (!Stopped) GoToBookmarkAfterRefresh(Tag, Mark);
   }
