@@ -17,6 +17,7 @@
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
 #include "tests/datasets/ChatbotConnection.h"
+#include "tests/datasets/LookupFields.h"
 #include "tests/datasets/QueryRows.h"
 
 namespace tmx::test {
@@ -396,17 +397,8 @@ class NumberRoadsTest : public ServerTest {
     TZQuery Details;
     Details.SetConnection(Connection.get());
     Details.SQL().SetText("SELECT id, k FROM " + Detail + " ORDER BY id");
-    Details.Open();
-    Details.Close();
-    for (int I = 0; I < Details.FieldDefs().Count(); ++I) Details.FieldDefs()[I].CreateField(&Details, &Details);
-    auto* Found = new TIntegerField(&Details);
-    Found->SetFieldName("found");
-    Found->SetFieldKind(fkLookup);
-    Found->SetLookupDataSet(Query.get());
-    Found->SetKeyFields("k");
-    Found->SetLookupKeyFields("k");
-    Found->SetLookupResultField("id");
-    Found->SetDataSet(&Details);
+    MakeColumnsFields(Details);
+    JoinLookupField(Details, new TIntegerField(&Details), "found", Query.get(), "k", "k", "id");
     Details.Open();
     std::vector<int> Got;
     for (Details.First(); !Details.Eof(); Details.Next())

@@ -3,7 +3,8 @@
 // dataset linked to it): sort (SortedFields, IndexFieldNames), filter (text
 // and OnFilterRecord), edit, append, insert, delete, post and cancel, cached
 // updates (ApplyUpdates, CancelUpdates, RevertRecord), Refresh, reopening,
-// Locate, Lookup and moves of the master. After every step:
+// Locate, Lookup, a currency lookup field of another dataset over a money
+// column, and moves of the master. After every step:
 // - the rows the dataset shows, in their order, are the server's answer to
 //   SELECT with the filter's WHERE and the sort's ORDER BY, asked of a table
 //   the test keeps by plain SQL as the dataset must show it ("_view": the
@@ -22,11 +23,13 @@
 // millisecond), a composite key of an integer and such a column (several
 // rows share the integer), no key with moments in microseconds and two rows
 // equal in every column, and for each column type the server has (its
-// dialect's Types(): floats, doubles, decimals, times with fractions, texts
+// dialect's Types(): floats, doubles, decimals, money, times with fractions, texts
 // with case, accents and trailing blanks, integers past 32 bits, dates) a
 // table keyed by a column of that type and a keyless one holding it as data,
 // both with values of the type no field holds. Every table has a moment
-// column with moments before 1900 (before 1899-12-30 with a time of day).
+// column with moments before 1900 (before 1899-12-30 with a time of day),
+// which edits also set as date-time values (just before a midnight before
+// 1899-12-30 among them, the moment reckoned by hand).
 // MariaDB runs the integer key and the keyless table on MyISAM too, and one
 // table is dropped and made again with another key between sequences on the
 // same connection.
@@ -98,6 +101,7 @@
 #include "platform/dataset/DataLinks.h"
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/DifferentialCases.h"
+#include "tests/datasets/LookupFields.h"
 #include "tests/datasets/UserLocale.h"
 
 namespace tmx::test {
@@ -151,6 +155,9 @@ struct TStatefulType {
   bool Text = false;    // ordered by the user's locale
   bool Number = false;  // compared with a number literal in a filter
   bool Moment = false;  // a moment (SQLite keeps it as text)
+  // Money: a lookup currency field of another dataset takes it (its
+  // literal is its decimal text).
+  bool Money = false;
   // The walk the type is, where a known fault pending may leave it out.
   std::string Walk;
 };
@@ -215,6 +222,61 @@ inline std::vector<std::string> TextWords(bool Padded) {
   if (!Padded) Words.push_back("a ");
   return Words;
 }
+// Money at both ends of the currency's range, past the 15 digits a double
+// holds (922337203685477.57): the I-th value in cents.
+inline long long MoneyCents(int I) {
+  constexpr long long Most = 92233720368547757LL, Least = -92233720368547758LL, Step = 1000000007LL;
+  return I % 2 == 0 ? Most - (I / 2) * Step : Least + (I / 2) * Step;
+}
+inline TStatefulType MoneyType(const std::string& Ddl) {
+  TStatefulType T;
+  T.Name = T.Ddl = Ddl;
+  T.Held = [](int I) { return ScaledText(MoneyCents(I), 2); };
+  T.Set = [](TField* F, int I) { F->SetAsCurrency(Currency::FromScaled(MoneyCents(I) * 100)); };
+  T.Money = true;
+  return T;
+}
+// The server's decimal text scaled by hand to Places places (nullopt: not
+// a number of at most Places places that 64 bits hold).
+inline std::optional<long long> ScaledUnits(const std::string& Text, int Places) {
+  std::size_t I = 0;
+  const bool Minus = I < Text.size() && Text[I] == '-';
+  if (Minus) ++I;
+  __int128 Units = 0;
+  int Fraction = -1;
+  for (; I < Text.size(); ++I) {
+    if (Text[I] == '.' && Fraction < 0) {
+      Fraction = 0;
+      continue;
+    }
+    if (Text[I] < '0' || Text[I] > '9') return std::nullopt;
+    if (Fraction >= 0 && ++Fraction > Places) {
+      if (Text[I] != '0') return std::nullopt;
+      continue;
+    }
+    Units = Units * 10 + (Text[I] - '0');
+    if (Units > (static_cast<__int128>(1) << 64)) return std::nullopt;
+  }
+  for (int F = std::max(Fraction, 0); F < Places; ++F) Units *= 10;
+  if (Minus) Units = -Units;
+  if (Units > INT64_MAX || Units < INT64_MIN) return std::nullopt;
+  return static_cast<long long>(Units);
+}
+// Moments set into a field as date-time values, and the moment each is to
+// the millisecond, reckoned by hand: before 1899-12-30 the day counts back
+// and the time forward, and a time within half a millisecond of midnight is
+// the next midnight (-1.9999999999 is 1899-12-29 23:59:59.99999).
+struct TFieldMoment {
+  double Value;
+  const char* Literal;
+};
+inline constexpr TFieldMoment kFieldMoments[] = {
+    {-1.9999999999, "'1899-12-30 00:00:00.000'"},     {-2.9999999999, "'1899-12-29 00:00:00.000'"},
+    {-18095.9999999999, "'1850-06-16 00:00:00.000'"}, {-1.75, "'1899-12-29 18:00:00.000'"},
+    {-18095.25, "'1850-06-15 06:00:00.000'"},         {0.9999999999, "'1899-12-31 00:00:00.000'"},
+    {36892.5, "'2001-01-01 12:00:00.000'"},
+};
+
 inline TStatefulType TextKeyType(const std::string& Ddl, bool Padded) {
   TStatefulType T;
   T.Name = "text";
@@ -1044,12 +1106,15 @@ class StatefulTest : public ServerTest {
     std::optional<std::string> N, T, D;
     std::optional<int> X;  // x's value index (-1: NULL)
     std::string XText;     // its literal
+    std::optional<int> M;  // m's index in kFieldMoments (-1: NULL)
+    std::string MText() const { return *M < 0 ? "NULL" : stateful::kFieldMoments[*M].Literal; }
     std::string Shown() const {
       std::string Out;
       if (N) Out += " n=" + *N;
       if (T) Out += " t=" + *T;
       if (D) Out += " d=" + *D;
       if (X) Out += " x=" + XText;
+      if (M) Out += " m=" + (*M < 0 ? std::string("NULL") : diff::ShortestText(stateful::kFieldMoments[*M].Value));
       return Out;
     }
   };
@@ -1062,7 +1127,10 @@ class StatefulTest : public ServerTest {
       E.X = RandomXIndex(R);
       E.XText = XLiteral(*E.X);
     }
-    if (!E.N && !E.T && !E.D && !E.X) E.N = RandomN(R);
+    // A moment set as a date-time value (near midnight before 1899-12-30).
+    if (Walks("moments before 1899-12-30 with a time of day") && (All || diff::Chance(R, 25)))
+      E.M = diff::Chance(R, 10) ? -1 : static_cast<int>(diff::Pick(R, std::size(stateful::kFieldMoments)));
+    if (!E.N && !E.T && !E.D && !E.X && !E.M) E.N = RandomN(R);
     return E;
   }
   static void SetField(TField* F, const std::string& Literal, bool Text) {
@@ -1077,6 +1145,10 @@ class StatefulTest : public ServerTest {
       if (*E.X < 0) Q->FieldByName("x")->Clear();
       else Type->Set(Q->FieldByName("x"), *E.X);
     }
+    if (E.M) {
+      if (*E.M < 0) Q->FieldByName("m")->Clear();
+      else Q->FieldByName("m")->SetAsDateTime(stateful::kFieldMoments[*E.M].Value);
+    }
   }
   std::string Assignments(const TEdit& E) const {
     std::string Out;
@@ -1084,6 +1156,7 @@ class StatefulTest : public ServerTest {
     if (E.T) Out += std::string(Out.empty() ? "" : ", ") + "t = " + *E.T;
     if (E.D) Out += std::string(Out.empty() ? "" : ", ") + "d = " + *E.D;
     if (E.X) Out += std::string(Out.empty() ? "" : ", ") + "x = " + E.XText;
+    if (E.M) Out += std::string(Out.empty() ? "" : ", ") + "m = " + E.MText();
     return Out;
   }
 
@@ -1167,6 +1240,10 @@ class StatefulTest : public ServerTest {
     }
     if (Tag == kTwin) return TwinWritten("");
     ModelChange("DELETE FROM " + Table, " WHERE tag = " + std::to_string(Tag), Tag);
+    // A row inserted under cached updates and deleted before they are
+    // applied leaves nothing to apply.
+    if (Cached && AskTags("SELECT tag FROM " + Table + "_want WHERE tag = " + std::to_string(Tag)).empty())
+      Pending.erase(Tag);
     ExpectedCurrent = SuccessorOf(Tag);
   }
 
@@ -1188,6 +1265,7 @@ class StatefulTest : public ServerTest {
     V.T = *E.T;
     V.D = *E.D;
     if (E.X) V.X = E.XText;
+    if (E.M) V.M = E.MText();
     if (Shape == TStatefulShape::NoKey)
       V.Logged = "'" + stateful::DateAfter2001(V.Tag) + " 12:00:00'";
     Note(std::string(Append ? "append" : "insert") + (Append ? "" : " before tag " + std::to_string(Before)) +
@@ -1327,8 +1405,9 @@ class StatefulTest : public ServerTest {
       }
       if (!Pending.empty()) return Disagree("the sort was cleared (a refresh) with cached updates pending");
       SortKeys.clear();
+      const bool ChangedElsewhere = Foreign.count(Before) != 0;
       ModelReRead();
-      ExpectedCurrent = RefreshedCurrent(Before);
+      ExpectedCurrent = RefreshedCurrent(Before, ChangedElsewhere);
       return;
     }
     std::vector<std::string> Keys = {"n", "t", "d", "m"};
@@ -1353,10 +1432,12 @@ class StatefulTest : public ServerTest {
     SortKeys = Sort;
     ExpectedCurrent = ShownCurrent;
   }
-  // After a refresh the former current row is found again by its key; a
-  // keyless row in microseconds or one holding an unheld key may not be.
-  int RefreshedCurrent(int Before) {
-    if (Before == 0 || !HasKey() || Unheld.count(Before) != 0) return -1;
+  // After a refresh the former current row is found again by the values
+  // the dataset read of it; a keyless row in microseconds, one holding an
+  // unheld key, or one another session changed since (ChangedElsewhere) may
+  // not be.
+  int RefreshedCurrent(int Before, bool ChangedElsewhere) {
+    if (Before == 0 || !HasKey() || Unheld.count(Before) != 0 || ChangedElsewhere) return -1;
     return PassesView(Before) ? Before : -1;
   }
 
@@ -1378,8 +1459,9 @@ class StatefulTest : public ServerTest {
       return Disagree(std::string("Refresh raised: ") + Ex.what());
     }
     if (!Pending.empty()) return Disagree("Refresh went through with cached updates pending");
+    const bool ChangedElsewhere = Foreign.count(Before) != 0;
     ModelReRead();
-    ExpectedCurrent = RefreshedCurrent(Before);
+    ExpectedCurrent = RefreshedCurrent(Before, ChangedElsewhere);
     for (const auto& [Tag, Mark] : Marks)
       if (!Stopped) GoToBookmarkAfterRefresh(Tag, Mark);
   }
@@ -1566,13 +1648,51 @@ class StatefulTest : public ServerTest {
     ExpectedCurrent = !Lookup && Expected != 0 ? Expected : ShownCurrent;
   }
 
+  // A currency lookup field of another dataset (the details, by id) takes
+  // the money of the row of that tag the dataset shows, whole: the server's
+  // text of it scaled by hand. Looking it up leaves the current row.
+  void LookupFieldStep() {
+    const std::string Column = HasX() ? "x" : "kcol";
+    Note("a currency lookup field of " + Column + " by tag");
+    std::map<int, std::optional<std::string>> Want;
+    for (const auto& Row :
+         Ask("SELECT tag, CAST(" + Column + " AS NUMERIC) FROM " + Table + "_view WHERE " + ViewWhere()))
+      Want[std::atoi(Row[0]->c_str())] = Row[1];
+    TZQuery Looking;
+    Looking.SetConnection(Connection.get());
+    Looking.SQL().SetText("SELECT id FROM " + Table + "_det ORDER BY id");
+    try {
+      MakeColumnsFields(Looking);
+      TField* Looked = JoinLookupField(Looking, new TCurrencyField(&Looking), "looked", Q.get(), "id", "tag", Column);
+      Looking.Open();
+      for (Looking.First(); !Looking.Eof(); Looking.Next()) {
+        const int Id = Looking.FieldByName("id")->AsInteger();
+        const auto It = Want.find(Id);
+        const std::optional<std::string> Text = It == Want.end() ? std::nullopt : It->second;
+        const std::optional<long long> Units = Text ? stateful::ScaledUnits(*Text, 4) : std::nullopt;
+        if (Text && !Units) throw Exception("the server's money " + *Text + " is no currency");
+        const std::string Got = Looked->IsNull() ? "NULL" : std::to_string(Looked->AsCurrency().Scaled);
+        const std::string Expected = Units ? std::to_string(*Units) : "NULL";
+        if (Got != Expected)
+          return Disagree("the lookup field of id " + std::to_string(Id) + " holds " + Got +
+                          " ten-thousandths, the server's money is " + Text.value_or("NULL"));
+      }
+    } catch (const std::exception& Ex) {
+      return Disagree(std::string("the lookup field raised: ") + Ex.what());
+    }
+    ExpectedCurrent = ShownCurrent;
+  }
+
   // ----- the run -----
 
   void Step(TRng& R) {
     const std::uint64_t Op = diff::Pick(R, 100);
     if (Op < 8) MoveStep(R);
     else if (Op < 15) SearchStep(R, false);
-    else if (Op < 19) SearchStep(R, true);
+    else if (Op < 19) {
+      if (Type != nullptr && Type->Money && diff::Chance(R, 50)) LookupFieldStep();
+      else SearchStep(R, true);
+    }
     else if (Op < 26) FilterStep(R);
     else if (Op < 33) SortStep(R);
     else if (Op < 48) EditStep(R, false);

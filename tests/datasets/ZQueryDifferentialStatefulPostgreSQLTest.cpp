@@ -18,7 +18,8 @@ class PostgreSqlStatefulDialect : public TStatefulDialect {
             stateful::WideIntegerType("BIGINT"),
             stateful::TimeType("TIME", {{"time finer than a millisecond", "'10:11:12.123456'"},
                                         {"time finer than a millisecond", "'23:59:59.999999'"}}),
-            stateful::TextKeyType(TextType(), false)};
+            stateful::TextKeyType(TextType(), false),
+            stateful::MoneyType("MONEY")};
   }
   std::string UnheldKind() const override { return "infinity"; }
   std::string MomentColumnType() const override { return "TIMESTAMP(3)"; }

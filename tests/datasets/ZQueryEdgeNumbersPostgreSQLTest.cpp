@@ -2,6 +2,7 @@
 // server (the cases: EdgeNumberCases.h).
 #include "platform/classes/CheckedNumbers.h"
 #include "tests/datasets/EdgeNumberCases.h"
+#include "tests/datasets/LookupFields.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
 
 namespace tmx::test {
@@ -116,17 +117,9 @@ TEST_F(ZQueryEdgeNumbersPostgreSQLTest, MoneyTravelsWholeThroughLookup) {
   TZQuery Details;
   Details.SetConnection(Connection.get());
   Details.SQL().SetText("SELECT id FROM " + Table + " ORDER BY id");
-  Details.Open();
-  Details.Close();
-  for (int I = 0; I < Details.FieldDefs().Count(); ++I) Details.FieldDefs()[I].CreateField(&Details, &Details);
+  MakeColumnsFields(Details);
   const auto LookUp = [&](TField* Looked, const std::string& Name) {
-    Looked->SetFieldName(Name);
-    Looked->SetFieldKind(fkLookup);
-    Looked->SetLookupDataSet(Query.get());
-    Looked->SetKeyFields("id");
-    Looked->SetLookupKeyFields("id");
-    Looked->SetLookupResultField("m");
-    Looked->SetDataSet(&Details);
+    JoinLookupField(Details, Looked, Name, Query.get(), "id", "id", "m");
   };
   LookUp(new TBCDField(&Details), "looked");
   // A currency field takes the money whole too (through its double,

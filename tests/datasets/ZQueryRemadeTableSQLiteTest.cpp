@@ -2,22 +2,10 @@
 // real library, in process; the cases: RemadeTableCases.h). SQLite alters
 // no primary key in place, so only the roads that make the table again run.
 #include "tests/datasets/RemadeTableCases.h"
-#include "tests/drivers/sqlite/SqLiteTestSupport.h"
-#include "tests/support/TempFolder.h"
+#include "tests/datasets/SQLiteFileTest.h"
 
 namespace tmx::test {
 namespace {
-
-class SQLiteFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RegisterSQLiteDriver();
-    Server.database = Folder.File("remade.db");
-  }
-  void TearDown() override { DriverManager()->ClearGarbageCollector(); }
-  TTempFolder Folder{"tmx-remade"};
-  ServerAddress Server;
-};
 
 class ZQueryRemadeTableSQLiteTest : public RemadeTableTest<SQLiteFileTest> {
  protected:
