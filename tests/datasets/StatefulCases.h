@@ -1166,7 +1166,12 @@ class StatefulTest : public ServerTest {
       return Disagree(std::string("the delete raised: ") + Ex.what());
     }
     if (Tag == kTwin) return TwinWritten("");
+    // A row inserted as a cached update and deleted before it was applied
+    // leaves nothing pending: the cache only takes the insert back.
+    const bool InsertTakenBack = Cached && Pending.count(Tag) != 0 &&
+                                 AskTags("SELECT tag FROM " + Table + "_want WHERE tag = " + std::to_string(Tag)).empty();
     ModelChange("DELETE FROM " + Table, " WHERE tag = " + std::to_string(Tag), Tag);
+    if (InsertTakenBack) Pending.erase(Tag);
     ExpectedCurrent = SuccessorOf(Tag);
   }
 
