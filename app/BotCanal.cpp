@@ -357,7 +357,7 @@ void TBotCanal::Executar() {
     FOcupado = false;
     FTentandoNova = false;
     FRetido = false;
-    if (lerMenu) FMenuLido = pedido;
+    if (lerMenu) FMenuLido = std::max(FMenuLido, pedido);
     FMenuPronto.notify_all();
   }
   guard.unlock();
@@ -372,7 +372,7 @@ void TBotCanal::Trabalhar(bool lerMenu) {
       std::lock_guard<std::mutex> guard(FLock);
       nuncaLido = !FMenu.lido;
     }
-    if (lerMenu || nuncaLido) GuardarMenu(LerMenuDoBanco());
+    LerMenuPedido(lerMenu || nuncaLido);
     GravarPendentes();
     FSonda->Atividade();
   } catch (const std::exception& e) {
@@ -415,6 +415,25 @@ TBotMenu TBotCanal::LerMenuDoBanco() {
   return menu;
 }
 
+// A read asked for is answered as soon as the menu is read: the conversation
+// waiting for it (its menu or its answer) waits for the read, not for the rows
+// the worker writes afterwards.
+void TBotCanal::LerMenuPedido(bool sempre) {
+  unsigned long long pedido;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    pedido = FMenuPedido;
+    if (!sempre && pedido <= FMenuLido) return;
+  }
+  GuardarMenu(LerMenuDoBanco());
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FMenuLido = std::max(FMenuLido, pedido);
+    FRetido = false;
+  }
+  FMenuPronto.notify_all();
+}
+
 void TBotCanal::GuardarMenu(TBotMenu menu) {
   bool primeiro;
   {
@@ -439,6 +458,8 @@ void TBotCanal::GravarPendentes() {
   for (;;) {
     // The program ends: what is left waits in the journal.
     if (FimChegou()) return;
+    // A read of the menu asked meanwhile goes before the next row.
+    LerMenuPedido(false);
     TRegistro registro;
     {
       std::lock_guard<std::mutex> guard(FLock);

@@ -170,6 +170,8 @@ class TBotCanal : public IBotDados {
   // The server and database the rows go to.
   std::string Destino() const;
   TBotMenu LerMenuDoBanco();
+  // Reads the menu when a read waits for it (always with `sempre`) and answers the read.
+  void LerMenuPedido(bool sempre);
   // Writes the waiting rows first to last; stops at the first row the server
   // refuses to write. Raises when the server is away.
   void GravarPendentes();

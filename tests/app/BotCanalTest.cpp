@@ -236,5 +236,43 @@ TEST_F(BotCanalTest, ARowWhoseAnswerWasLostWithTheConnectionIsWrittenOnce) {
   EXPECT_EQ(log_.back(), "Banco de dados disponível novamente");
 }
 
+// A read of the menu (a contact's menu or answer waits for it) is answered
+// once the menu is read, not once the rows queued before it are written: the
+// worker reads it before its next row. The server writes down the order in
+// which the rows and the reads reach it (a trigger on the rows, a function
+// behind the business name), while the first row waits for a table lock.
+TEST_F(BotCanalTest, AMenuReadGoesBeforeTheRowsStillWaiting) {
+  db_->Exec("CREATE TABLE " + db_->Table("ordem") + " (n INT AUTO_INCREMENT PRIMARY KEY, o VARCHAR(40))");
+  db_->Exec("CREATE TRIGGER " + db_->Table("registro_na_ordem") + " AFTER INSERT ON " + db_->Table("registros") +
+            " FOR EACH ROW INSERT INTO " + db_->Table("ordem") + " (o) VALUES (CONCAT('registro ', NEW.telefone))");
+  db_->Exec("CREATE FUNCTION " + db_->Table("menu_lido") + "() RETURNS VARCHAR(40) MODIFIES SQL DATA BEGIN INSERT INTO " +
+            db_->Table("ordem") + " (o) VALUES ('menu'); RETURN 'Pizzaria'; END");
+  db_->Exec("DROP TABLE " + db_->Table("configuracao"));
+  db_->Exec("CREATE VIEW " + db_->Table("configuracao") + " AS SELECT " + db_->Table("menu_lido") + "() AS nome");
+  TBotCanal canal(db_->cfg, [this](const std::string& l) { log_.push_back(l); });
+  canal.SetEsperaMenu(kBound);
+  ASSERT_EQ(canal.LerMenu().nome, "Pizzaria");
+  ASSERT_TRUE(canal.AguardarOciosidade(kBound));
+  db_->Exec("DELETE FROM " + db_->Table("ordem"));
+
+  TZConnection bloqueio(nullptr);
+  ConfigurarConexao(bloqueio, db_->cfg, true);
+  bloqueio.Connect();
+  bloqueio.ExecuteDirect("LOCK TABLES " + db_->Table("registros") + " WRITE");
+  for (const char* telefone : {"1", "2", "3"}) canal.RegistrarAtendimento(std::string(telefone) + "@c.us", telefone);
+  // The first row waits for the lock; the menu is asked for meanwhile.
+  ASSERT_TRUE(PumpUntil([&] {
+    return db_->Rows("SELECT COUNT(*) FROM information_schema.processlist WHERE info LIKE 'select max(codigo)%' "
+                     "AND state LIKE 'Waiting for table%'") == std::vector<std::string>{"1"};
+  }, kBound));
+  canal.PrepararMenu();
+  bloqueio.ExecuteDirect("UNLOCK TABLES");
+  ASSERT_TRUE(canal.AguardarOciosidade(kBound));
+  EXPECT_EQ(db_->Rows("SELECT o FROM " + db_->Table("ordem") + " ORDER BY n"),
+            (std::vector<std::string>{"registro 1", "menu", "registro 2", "registro 3"}));
+  EXPECT_EQ(canal.Pendentes(), 0u);
+  EXPECT_TRUE(log_.empty()) << log_.front();
+}
+
 }  // namespace
 }  // namespace tmx::test

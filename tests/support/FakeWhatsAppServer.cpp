@@ -75,10 +75,29 @@ void FakeWhatsAppServer::ReloadPage() {
 }
 
 FakeWhatsAppServer::Chat& FakeWhatsAppServer::ChatOf(const std::string& phone) {
-  for (Chat& chat : chats_)
-    if (chat.phone == phone) return chat;
-  chats_.push_back(Chat{phone, {}, {}});
-  return chats_.back();
+  const auto [at, added] = chatIndex_.try_emplace(phone, chats_.size());
+  if (added) chats_.push_back(Chat{phone, {}, {}});
+  return chats_[at->second];
+}
+
+const FakeWhatsAppServer::Chat* FakeWhatsAppServer::FindChat(const std::string& phone) const {
+  const auto at = chatIndex_.find(phone);
+  return at == chatIndex_.end() ? nullptr : &chats_[at->second];
+}
+
+// The place of the chat whose id (IdOf) is `chatId`, chats_.size() when
+// none: the phone is the id itself for a bare id, the id without "@c.us"
+// otherwise.
+std::size_t FakeWhatsAppServer::PlaceOfId(const std::string& chatId) const {
+  static const std::string suffix = "@c.us";
+  std::string phone = chatId;
+  if (bareIds_.count(chatId) == 0) {
+    if (!chatId.ends_with(suffix)) return chats_.size();
+    phone = chatId.substr(0, chatId.size() - suffix.size());
+    if (bareIds_.count(phone) != 0) return chats_.size();
+  }
+  const auto at = chatIndex_.find(phone);
+  return at == chatIndex_.end() ? chats_.size() : at->second;
 }
 
 void FakeWhatsAppServer::Write(const std::string& phone, const std::string& name, const std::string& body) {
@@ -94,12 +113,12 @@ void FakeWhatsAppServer::Write(const std::string& phone, const std::string& name
   message.body = body;
   message.t = clock_;
   chat.messages.push_back(std::move(message));
+  unreadChats_.insert(chatIndex_.at(chat.phone));
 }
 
 void FakeWhatsAppServer::RecordSent(const SentMessage& sent) {
-  Chat* chat = nullptr;
-  for (Chat& each : chats_)
-    if (IdOf(each.phone) == sent.to) chat = &each;
+  const std::size_t place = PlaceOfId(sent.to);
+  Chat* chat = place < chats_.size() ? &chats_[place] : nullptr;
   if (chat == nullptr) {
     const std::string suffix = "@c.us";
     const bool phone = sent.to.size() > suffix.size() && sent.to.ends_with(suffix);
@@ -153,50 +172,52 @@ std::string FakeWhatsAppServer::IdOf(const std::string& phone) const {
 }
 
 void FakeWhatsAppServer::MarkSeen(const std::string& chatId) {
-  for (Chat& chat : chats_)
-    if (IdOf(chat.phone) == chatId) {
-      ++chat.seenMarks;
-      for (Message& message : chat.messages) message.read = true;
-    }
+  const std::size_t place = PlaceOfId(chatId);
+  if (place >= chats_.size()) return;
+  Chat& chat = chats_[place];
+  ++chat.seenMarks;
+  for (Message& message : chat.messages) message.read = true;
+  unreadChats_.erase(place);
 }
 
 std::vector<SentMessage> FakeWhatsAppServer::SentTo(const std::string& phone) const {
   std::vector<SentMessage> out;
+  const std::string id = IdOf(phone);
   for (const SentMessage& message : sent_)
-    if (message.to == IdOf(phone)) out.push_back(message);
+    if (message.to == id) out.push_back(message);
   return out;
 }
 
 int FakeWhatsAppServer::Unread(const std::string& phone) const {
   int count = 0;
-  for (const Chat& chat : chats_)
-    if (chat.phone == phone)
-      for (const Message& message : chat.messages) count += message.read ? 0 : 1;
+  if (const Chat* chat = FindChat(phone))
+    for (const Message& message : chat->messages) count += message.read ? 0 : 1;
   return count;
 }
 
 int FakeWhatsAppServer::SeenMarks(const std::string& phone) const {
-  for (const Chat& chat : chats_)
-    if (chat.phone == phone) return chat.seenMarks;
-  return 0;
+  const Chat* chat = FindChat(phone);
+  return chat == nullptr ? 0 : chat->seenMarks;
 }
 
 int FakeWhatsAppServer::UnreadChats() const {
-  int count = 0;
-  for (const Chat& chat : chats_)
-    for (const Message& message : chat.messages)
-      if (!message.read) {
-        ++count;
-        break;
-      }
-  return count;
+  return static_cast<int>(unreadChats_.size());
 }
 
 // The chats as the web client's store gives them: each with its contact and
-// its (unread) messages, oldest first.
+// its (unread) messages, oldest first. The unread ones are looked up, not
+// sought among every chat: the monitor asks several times a second, and the
+// chats served so far grow all week.
 std::string FakeWhatsAppServer::ChatsJson(bool unreadOnly) const {
   json chats = json::array();
-  for (const Chat& chat : chats_) {
+  std::vector<std::size_t> listed;
+  if (unreadOnly) {
+    listed.assign(unreadChats_.begin(), unreadChats_.end());
+  } else {
+    for (std::size_t i = 0; i < chats_.size(); ++i) listed.push_back(i);
+  }
+  for (const std::size_t index : listed) {
+    const Chat& chat = chats_[index];
     const std::string id = IdOf(chat.phone);
     const json sender = {{"id", id},       {"pushname", chat.name}, {"formattedName", "+" + chat.phone},
                          {"isUser", true}, {"isMyContact", false},  {"isWAContact", true}};
@@ -236,10 +257,9 @@ std::string FakeWhatsAppServer::SerializedId(const std::string& chatId, const Me
 std::string FakeWhatsAppServer::MessagesJson(const std::string& chatId) const {
   json messages = json::array();
   if (hiddenHistories_.count(chatId) != 0) return messages.dump();
-  for (const Chat& chat : chats_) {
-    const std::string id = IdOf(chat.phone);
-    if (id != chatId) continue;
-    for (const Message& message : chat.messages) {
+  if (const std::size_t place = PlaceOfId(chatId); place < chats_.size()) {
+    const std::string& id = chatId;
+    for (const Message& message : chats_[place].messages) {
       json item = {{"id",
                     {{"fromMe", message.fromMe},
                      {"remote", id},

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -181,6 +182,8 @@ class FakeWhatsAppServer : public QObject {
   // client's shape.
   std::string MessagesJson(const std::string& chatId) const;
   Chat& ChatOf(const std::string& phone);
+  const Chat* FindChat(const std::string& phone) const;
+  std::size_t PlaceOfId(const std::string& chatId) const;
   static std::string SerializedId(const std::string& chatId, const Message& message);
   // A message the page sent goes into its chat.
   void RecordSent(const SentMessage& message);
@@ -208,6 +211,8 @@ class FakeWhatsAppServer : public QObject {
   int unreadPolls_ = 0;
   long long clock_ = 0;  // the contacts' message timestamps, strictly increasing
   std::vector<Chat> chats_;
+  std::map<std::string, std::size_t> chatIndex_;  // phone -> its place in chats_
+  std::set<std::size_t> unreadChats_;             // places of the chats with an unread message
   std::vector<SentMessage> sent_;
   std::function<void(const SentMessage&)> onSent_;
   std::function<void(const std::string&, const SentMessage&)> onPageRequest_;
