@@ -691,6 +691,11 @@ class StatefulTest : public ServerTest {
     PendingOrder.clear();
     PendingInserts.clear();
   }
+  void ForgetPending(int Tag) {
+    if (Pending.erase(Tag) == 0) return;
+    PendingOrder.erase(std::find(PendingOrder.begin(), PendingOrder.end(), Tag));
+    PendingInserts.erase(Tag);
+  }
   bool Cached = false;
   bool Filtered = false;
   std::string FilterText, FilterSql;  // empty: no filter text
@@ -810,17 +815,28 @@ class StatefulTest : public ServerTest {
     const auto At = std::find(PendingOrder.begin(), PendingOrder.end(), Refused);
     const std::vector<int> Written(PendingOrder.begin(), At);
     CopyRows(Written, "_view", "_want");
-    for (int Tag : Written) {
-      Pending.erase(Tag);
-      PendingInserts.erase(Tag);
-    }
-    PendingOrder.erase(PendingOrder.begin(), At);
+    for (int Tag : Written) ForgetPending(Tag);
   }
   // The first pending change the README says cannot be written (0: none).
-  int FirstRefusedPending() const {
+  int FirstRefusedPending() {
     for (int Tag : PendingOrder)
-      if (PendingInserts.count(Tag) == 0 && RefusedWithoutKey()) return Tag;
+      if (PendingInserts.count(Tag) == 0 && RefusedWithoutKey() && PendingChangeWrites(Tag)) return Tag;
     return 0;
+  }
+  // Whether Tag's pending change makes a statement: an edit that left
+  // every value as the row was read makes none.
+  bool PendingChangeWrites(int Tag) {
+    const std::string T = std::to_string(Tag);
+    return AskTags("SELECT a.tag FROM " + Table + "_view a, " + Table + "_want b WHERE a.tag = " + T +
+                   " AND b.tag = " + T + " AND " + SameRow("a", "b"))
+        .empty();
+  }
+  // SQL: rows A and B hold the same values.
+  std::string SameRow(const std::string& A, const std::string& B) const {
+    std::string Same;
+    for (const std::string& C : ColumnNames())
+      Same += std::string(Same.empty() ? "" : " AND ") + Dialect().SameValue(IsMomentColumn(C), A + "." + C, B + "." + C);
+    return Same;
   }
   // The dataset read its rows again: it shows what the table holds.
   void ModelReRead() {
@@ -920,9 +936,7 @@ class StatefulTest : public ServerTest {
   }
   // The table holds the wanted rows, each once.
   void CheckTable() {
-    std::string Same;
-    for (const std::string& C : ColumnNames())
-      Same += std::string(Same.empty() ? "" : " AND ") + Dialect().SameValue(IsMomentColumn(C), "a." + C, "b." + C);
+    const std::string Same = SameRow("a", "b");
     const std::vector<int> Stray = AskTags("SELECT a.tag FROM " + Table + " a WHERE NOT EXISTS (SELECT 1 FROM " +
                                            Table + "_want b WHERE " + Same + ")");
     const std::vector<int> Missing = AskTags("SELECT b.tag FROM " + Table + "_want b WHERE NOT EXISTS (SELECT 1 FROM " +
@@ -1204,7 +1218,14 @@ class StatefulTest : public ServerTest {
       return Disagree(std::string("the delete raised: ") + Ex.what());
     }
     if (Tag == kTwin) return TwinWritten("");
-    ModelChange("DELETE FROM " + Table, " WHERE tag = " + std::to_string(Tag), Tag);
+    if (PendingInserts.count(Tag) != 0) {
+      // A delete of a row inserted under cached updates takes the insert
+      // back: nothing of the row is pending.
+      MustExec("DELETE FROM " + Table + "_view WHERE tag = " + std::to_string(Tag));
+      ForgetPending(Tag);
+    } else {
+      ModelChange("DELETE FROM " + Table, " WHERE tag = " + std::to_string(Tag), Tag);
+    }
     ExpectedCurrent = SuccessorOf(Tag);
   }
 
@@ -1510,9 +1531,7 @@ class StatefulTest : public ServerTest {
       const std::string Where = " WHERE tag = " + std::to_string(Tag);
       MustExec("DELETE FROM " + Table + "_view" + Where);
       MustExec("INSERT INTO " + Table + "_view SELECT * FROM " + Table + "_want" + Where);
-      Pending.erase(Tag);
-      PendingOrder.erase(std::find(PendingOrder.begin(), PendingOrder.end(), Tag));
-      PendingInserts.erase(Tag);
+      ForgetPending(Tag);
       const bool Kept = !AskTags("SELECT tag FROM " + Table + "_view" + Where).empty();
       if (!Kept) Order.erase(std::find(Order.begin(), Order.end(), Tag));
       ExpectedCurrent = Kept && PassesView(Tag) ? Tag : -1;
