@@ -42,10 +42,11 @@ void TZAbstractDataset::WriteThroughCache(Fn&& Change) {
 
 // --- properties -----------------------------------------------------------
 
+// The updates stay cached when what is pending cannot be written.
 void TZAbstractDataset::SetCachedUpdates(bool Value) {
   if (Value == FCachedUpdates) return;
-  FCachedUpdates = Value;
   if (Active() && FCachedResultSet) WriteThroughCache([&] { FCachedResultSet->SetCachedUpdates(Value); });
+  FCachedUpdates = Value;
 }
 
 void TZAbstractDataset::SetUpdateObject(TZUpdateSQL* Value) {

@@ -1029,25 +1029,24 @@ std::string TZAbstractRODataset::PSGetKeyFields() {
   return Names;
 }
 
+// The current row is found again as a bookmark finds its row (by its
+// primary key, else every column, held exactly and held by that row alone),
+// so that a row another session changed is still the current one and an
+// inexact value never lands the cursor on another row. "KeyFields" names
+// the fields it is located by instead.
 void TZAbstractRODataset::InternalRefresh() {
   if (!Active()) return;
-  const TZFieldRefs KeyFields = DefineKeyFieldRefs();
+  const bool HasRow = FCurrentRow > 0 && FCurrentRow <= static_cast<int>(FCurrentRows.size());
+  const bool ByKeyFields = !FProperties->Values("KeyFields").empty();
   std::string Names;
   std::vector<Variant> Values;
-  const bool HasRow = FCurrentRow > 0 && FCurrentRow <= static_cast<int>(FCurrentRows.size());
-  if (HasRow && FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)])) {
-    for (TField* Field : KeyFields) {
-      // A value the row cannot hold (a money beyond the currency range)
-      // cannot be searched for: the row is found by the others.
-      TZVariantDynArray Value;
-      try {
-        Value = RetrieveDataFieldsFromResultSet({Field}, FResultSet.get());
-      } catch (const EZValueNotHeld&) {
-        continue;
-      }
-      Names += (Names.empty() ? "" : ";") + Field->FieldName();
-      Values.push_back(ExactVariantOf(Value.at(0)));
-    }
+  if (HasRow && ByKeyFields) TakeKeyFieldValues(Names, Values);
+  std::int32_t Mark = 0;
+  bool MarkLent = false;
+  if (HasRow && !ByKeyFields) {
+    const int RowNo = FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)];
+    MarkLent = FBookmarks.HasBookmarkOfRow(RowNo);
+    Mark = FBookmarks.BookmarkOfRow(RowNo);
   }
   LeaveBookmarkedRows();
   DisableControls();
@@ -1057,21 +1056,60 @@ void TZAbstractRODataset::InternalRefresh() {
     InternalClose();
     InternalOpen();
     DoBeforeScroll();
-    // Found again, Locate moves there and says so; otherwise the cursor stays
-    // where the reopen left it and that is a scroll too.
-    const bool Found = HasRow && !Values.empty() &&
-                       Locate(Names, Values.size() == 1 ? Values[0] : Variant::FromArray(Values), 0);
+    // Found again, the cursor moves there as Locate moves and says so;
+    // otherwise it stays where the reopen left it and that is a scroll too.
+    bool Found = false;
+    if (HasRow && ByKeyFields && !Values.empty())
+      Found = Locate(Names, Values.size() == 1 ? Values[0] : Variant::FromArray(Values), 0);
+    else if (HasRow && !ByKeyFields)
+      Found = ScrollToBookmarkedRow(Mark);
+    if (!MarkLent) FBookmarks.Forget(Mark);
     if (!Found) {
       DoBeforeScroll();
       DoAfterScroll();
     }
   } catch (...) {
+    if (!MarkLent) FBookmarks.Forget(Mark);
     FRefreshInProgress = false;
     EnableControls();
     throw;
   }
   FRefreshInProgress = false;
   EnableControls();
+}
+
+// The values of the "KeyFields" fields of the current row.
+void TZAbstractRODataset::TakeKeyFieldValues(std::string& Names, std::vector<Variant>& Values) {
+  if (!FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)])) return;
+  for (TField* Field : DefineKeyFieldRefs()) {
+    // A value the row cannot hold (a money beyond the currency range)
+    // cannot be searched for: the row is found by the others.
+    TZVariantDynArray Value;
+    try {
+      Value = RetrieveDataFieldsFromResultSet({Field}, FResultSet.get());
+    } catch (const EZValueNotHeld&) {
+      continue;
+    }
+    Names += (Names.empty() ? "" : ";") + Field->FieldName();
+    Values.push_back(ExactVariantOf(Value.at(0)));
+  }
+}
+
+// Locate's move to the row a bookmark stands on (shown rows only).
+bool TZAbstractRODataset::ScrollToBookmarkedRow(std::int32_t Mark) {
+  DoBeforeScroll();
+  const int RowNo = RowOfBookmark(Mark);
+  const auto It = std::find(FCurrentRows.begin(), FCurrentRows.end(), RowNo);
+  return ScrollToFound(RowNo > 0 && It != FCurrentRows.end() ? static_cast<int>(It - FCurrentRows.begin()) + 1 : 0);
+}
+
+bool TZAbstractRODataset::ScrollToFound(int Position) {
+  SetFound(Position > 0);
+  if (Position > 0) {
+    MoveRecNo(Position);
+    DoAfterScroll();
+  }
+  return Position > 0;
 }
 
 void TZAbstractRODataset::InternalPost() {
@@ -1812,13 +1850,7 @@ bool TZAbstractRODataset::Locate(const std::string& KeyFields, const Variant& Ke
     SetFound(false);
     return false;
   }
-  const int Position = InternalLocate(KeyFields, KeyValues, Options);
-  SetFound(Position > 0);
-  if (Position > 0) {
-    MoveRecNo(Position);
-    DoAfterScroll();
-  }
-  return Position > 0;
+  return ScrollToFound(InternalLocate(KeyFields, KeyValues, Options));
 }
 
 std::vector<TField*> TZAbstractRODataset::DefineFields(const std::string& FieldNames, bool& OnlyDataFields) {

@@ -334,6 +334,10 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // Before the rows are numbered anew, each bookmarked row leaves the values
   // it is to be found again by.
   void LeaveBookmarkedRows();
+  void TakeKeyFieldValues(std::string& Names, std::vector<Variant>& Values);
+  bool ScrollToBookmarkedRow(std::int32_t Mark);
+  // Locate's move to Position among the rows shown (0: not found).
+  bool ScrollToFound(int Position);
   // Forward-only: the result set is read once, in order, without the driver's
   // row cache and without the old- and new-value buffers.
   bool IsForwardOnly() const { return IsUniDirectional(); }

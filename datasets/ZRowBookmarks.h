@@ -20,6 +20,7 @@ class TZRowBookmarks {
  public:
   // The bookmark of result-set row RowNo (handed out on first ask).
   std::int32_t BookmarkOfRow(int RowNo);
+  bool HasBookmarkOfRow(int RowNo) const { return FBookmarkOfRow.count(RowNo) != 0; }
   // The row a bookmark stands on now: its row number (0 while it is to be
   // found again by Identity). Null for a bookmark that ended or was never
   // handed out.

@@ -130,10 +130,13 @@ void TZAbstractCachedResultSet::SetResolver(const Ref<IZCachedResolver>& Resolve
   if (!FNativeResolver) FNativeResolver = Resolver;
 }
 
+// Switching off writes what is pending first: a change the resolver
+// refuses leaves the updates cached, with it and those after it pending
+// (written at once, every later post would meet it first).
 void TZAbstractCachedResultSet::SetCachedUpdates(bool Value) {
   if (FCachedUpdates == Value) return;
-  FCachedUpdates = Value;
   if (!Value) PostUpdates();
+  FCachedUpdates = Value;
 }
 
 // ---------------------------------------------------------------------------

@@ -131,7 +131,8 @@ class BookmarkTest : public ServerTest {
   };
 
   // Each case: mark a row, the dataset's own post, the other session's
-  // change, Refresh (then, a second time round, Last); the bookmark lands on
+  // change, Refresh (then, a second time round, Last); the row current
+  // before the Refresh is current after it, and the bookmark lands on
   // the marked row as the server holds it, when the server still has it
   // inside the filter, and is no longer valid otherwise.
   void BookmarkFindsItsRowAfterRefresh() {
@@ -181,15 +182,22 @@ class BookmarkTest : public ServerTest {
     TBookmark Mark;
     MarkRow("id", Variant(static_cast<long long>(Case.Marked)), Mark);
     PostOwnRow(Case.Own, Case.CachedUpdates);
+    const int Current = Query->FieldByName("id")->AsInteger();
     OtherRuns(Case.OtherSQL);
     Query->Refresh();
+    const auto Where = [&Case](int Id) {
+      return "id = " + std::to_string(Id) + (Case.Filter[0] != '\0' ? " AND " + std::string(Case.Filter) : "");
+    };
+    // The current row stays current while the server holds it inside the
+    // filter, whatever else of it changed.
+    if (!ThenLast && ServerCount(Where(Current)) == 1) {
+      EXPECT_EQ(Query->FieldByName("id")->AsInteger(), Current) << "the current row after Refresh";
+    }
     if (ThenLast) Query->Last();
-    const std::string Where = "id = " + std::to_string(Case.Marked) +
-                              (Case.Filter[0] != '\0' ? " AND " + std::string(Case.Filter) : "");
-    const bool Kept = ServerCount(Where) == 1;
+    const bool Kept = ServerCount(Where(Case.Marked)) == 1;
     ExpectBookmark(Mark, Kept, "id", Case.Marked);
     if (Kept) {
-      EXPECT_EQ(Query->FieldByName("v")->AsString(), ServerValue("v", Where));
+      EXPECT_EQ(Query->FieldByName("v")->AsString(), ServerValue("v", Where(Case.Marked)));
     }
   }
   // A case's error is its failure, and the next case runs.

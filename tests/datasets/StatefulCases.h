@@ -65,6 +65,12 @@
 //   delete of one of two rows equal in every column is refused with
 //   nothing written, or writes exactly one of them. Under cached updates
 //   such rows are not edited (a refused apply leaves no model to hold).
+// - A keyless table that cannot roll back (MyISAM) writes a row only by
+//   every column compared exactly (LIMIT 1): a row holding a moment of a
+//   column finer than a millisecond is refused naming it; under cached updates
+//   ApplyUpdates (or switching cached updates off) raises at its change,
+//   the changes before it written, its own and those after it pending, and
+//   the updates still cached.
 // - Refresh and clearing the sort (which refreshes) raise while cached
 //   updates are pending, and change nothing.
 //
@@ -740,6 +746,18 @@ class StatefulTest : public ServerTest {
   std::map<int, int> RowNo;  // fetch order of each tag
   int NextRowNo = 1;
   std::set<int> Pending;      // tags with a pending cached change
+  std::vector<int> PendingOrder;  // the same in the order ApplyUpdates writes them (first change first)
+  std::set<int> PendingInserts;   // those whose change is an insert
+  void ClearPending() {
+    Pending.clear();
+    PendingOrder.clear();
+    PendingInserts.clear();
+  }
+  void ForgetPending(int Tag) {
+    if (Pending.erase(Tag) == 0) return;
+    PendingOrder.erase(std::find(PendingOrder.begin(), PendingOrder.end(), Tag));
+    PendingInserts.erase(Tag);
+  }
   bool Cached = false;
   bool Filtered = false;
   std::string FilterText, FilterSql;  // empty: no filter text
@@ -832,7 +850,7 @@ class StatefulTest : public ServerTest {
   void ModelChange(const std::string& Head, const std::string& Tail, int Tag) {
     MustExec(Head + "_view" + Tail);
     if (Cached) {
-      Pending.insert(Tag);
+      if (Pending.insert(Tag).second) PendingOrder.push_back(Tag);
     } else {
       MustExec(Head + "_want" + Tail);
     }
@@ -840,7 +858,10 @@ class StatefulTest : public ServerTest {
   // Copies the rows of the pending tags from one model table to the other
   // (the rows another session changed are none of them).
   void CopyPending(const std::string& From, const std::string& To) {
-    for (int Tag : Pending) {
+    CopyRows(std::vector<int>(Pending.begin(), Pending.end()), From, To);
+  }
+  void CopyRows(const std::vector<int>& Tags, const std::string& From, const std::string& To) {
+    for (int Tag : Tags) {
       const std::string Where = " WHERE tag = " + std::to_string(Tag);
       MustExec("DELETE FROM " + Table + To + Where);
       MustExec("INSERT INTO " + Table + To + " SELECT * FROM " + Table + From + Where);
@@ -848,19 +869,48 @@ class StatefulTest : public ServerTest {
   }
   void ModelApplied() {
     CopyPending("_view", "_want");
-    Pending.clear();
+    ClearPending();
+  }
+  // The writing of the pending changes stopped at Refused's: those before
+  // it were written, its own and those after it stay pending.
+  void ModelAppliedBefore(int Refused) {
+    const auto At = std::find(PendingOrder.begin(), PendingOrder.end(), Refused);
+    const std::vector<int> Written(PendingOrder.begin(), At);
+    CopyRows(Written, "_view", "_want");
+    for (int Tag : Written) ForgetPending(Tag);
+  }
+  // The first pending change the README says cannot be written (0: none).
+  int FirstRefusedPending() {
+    for (int Tag : PendingOrder)
+      if (PendingInserts.count(Tag) == 0 && RefusedWithoutKey() && PendingChangeWrites(Tag)) return Tag;
+    return 0;
+  }
+  // Whether Tag's pending change makes a statement: an edit that left
+  // every value as the row was read makes none.
+  bool PendingChangeWrites(int Tag) {
+    const std::string T = std::to_string(Tag);
+    return AskTags("SELECT a.tag FROM " + Table + "_view a, " + Table + "_want b WHERE a.tag = " + T +
+                   " AND b.tag = " + T + " AND " + SameRow("a", "b"))
+        .empty();
+  }
+  // SQL: rows A and B hold the same values.
+  std::string SameRow(const std::string& A, const std::string& B) const {
+    std::string Same;
+    for (const std::string& C : ColumnNames())
+      Same += std::string(Same.empty() ? "" : " AND ") + Dialect().SameValue(IsMomentColumn(C), A + "." + C, B + "." + C);
+    return Same;
   }
   // The dataset read its rows again: it shows what the table holds.
   void ModelReRead() {
     MustExec("DELETE FROM " + Table + "_view");
     MustExec("INSERT INTO " + Table + "_view SELECT * FROM " + Table + "_want");
-    Pending.clear();
+    ClearPending();
     Foreign.clear();
     OrderAsOpened();
   }
   void ModelCancelled() {
     CopyPending("_want", "_view");
-    Pending.clear();
+    ClearPending();
     // Rows inserted and taken back leave the order.
     const std::vector<int> Live = AskTags("SELECT tag FROM " + Table + "_view");
     const std::set<int> Alive(Live.begin(), Live.end());
@@ -948,9 +998,7 @@ class StatefulTest : public ServerTest {
   }
   // The table holds the wanted rows, each once.
   void CheckTable() {
-    std::string Same;
-    for (const std::string& C : ColumnNames())
-      Same += std::string(Same.empty() ? "" : " AND ") + Dialect().SameValue(IsMomentColumn(C), "a." + C, "b." + C);
+    const std::string Same = SameRow("a", "b");
     const std::vector<int> Stray = AskTags("SELECT a.tag FROM " + Table + " a WHERE NOT EXISTS (SELECT 1 FROM " +
                                            Table + "_want b WHERE " + Same + ")");
     const std::vector<int> Missing = AskTags("SELECT b.tag FROM " + Table + "_want b WHERE NOT EXISTS (SELECT 1 FROM " +
@@ -1033,8 +1081,9 @@ class StatefulTest : public ServerTest {
   // that cannot roll back.
   bool ExcusedRefusal(int Tag, const std::string& Message) {
     std::string Kind, Column;
-    if (NonTransactional && !HasKey()) {
+    if (RefusedWithoutKey()) {
       Kind = "row of a keyless MyISAM table";
+      Column = "logged";
     } else if (const auto It = Unheld.find(Tag); It != Unheld.end()) {
       Kind = It->second;
       Column = HasKeyColumn() ? "kcol" : "x";
@@ -1050,12 +1099,15 @@ class StatefulTest : public ServerTest {
     ++Refusals[Kind];
     return true;
   }
+  // A row of a keyless table that cannot roll back, which only a statement
+  // comparing every column exactly may write (LIMIT 1): logged keeps
+  // digits past the millisecond, which the dataset does not read, so no
+  // row's stamp is known exactly and every post or delete of a row (logged
+  // is never NULL) is refused naming it.
+  bool RefusedWithoutKey() const { return NonTransactional && !HasKey(); }
   // Why the generator leaves Tag unwritten now (empty: it may write it).
   std::string Untouchable(int Tag) const {
     if (Cached && Unheld.count(Tag) != 0) return "(no cached write of a row holding a value no field holds)";
-    // Its refusal (an excused one) would come at ApplyUpdates, with the
-    // writes cached beside it.
-    if (Cached && NonTransactional && !HasKey()) return "(no cached write of a keyless row that cannot roll back)";
     if (Foreign.count(Tag) != 0) return "(a row another session changed: left until the dataset reads it again)";
     if (Tag == kTwin && (Cached || !TwinsEqual)) return "(no write of the rows that share a tag)";
     return "";
@@ -1239,11 +1291,14 @@ class StatefulTest : public ServerTest {
       return Disagree(std::string("the delete raised: ") + Ex.what());
     }
     if (Tag == kTwin) return TwinWritten("");
-    ModelChange("DELETE FROM " + Table, " WHERE tag = " + std::to_string(Tag), Tag);
-    // A row inserted under cached updates and deleted before they are
-    // applied leaves nothing to apply.
-    if (Cached && AskTags("SELECT tag FROM " + Table + "_want WHERE tag = " + std::to_string(Tag)).empty())
-      Pending.erase(Tag);
+    if (PendingInserts.count(Tag) != 0) {
+      // A delete of a row inserted under cached updates takes the insert
+      // back: nothing of the row is pending.
+      MustExec("DELETE FROM " + Table + "_view WHERE tag = " + std::to_string(Tag));
+      ForgetPending(Tag);
+    } else {
+      ModelChange("DELETE FROM " + Table, " WHERE tag = " + std::to_string(Tag), Tag);
+    }
     ExpectedCurrent = SuccessorOf(Tag);
   }
 
@@ -1293,6 +1348,7 @@ class StatefulTest : public ServerTest {
     ++NextTag;
     if (HasKeyColumn()) ++NextKey;
     ModelChange("INSERT INTO " + Table, " VALUES (" + ValuesOf(V) + ")", V.Tag);
+    if (Cached) PendingInserts.insert(V.Tag);
     RowNo[V.Tag] = NextRowNo++;
     const auto At = std::find(Order.begin(), Order.end(), Before);
     if (Append || Before == 0 || At == Order.end()) Order.push_back(V.Tag);
@@ -1405,9 +1461,8 @@ class StatefulTest : public ServerTest {
       }
       if (!Pending.empty()) return Disagree("the sort was cleared (a refresh) with cached updates pending");
       SortKeys.clear();
-      const bool ChangedElsewhere = Foreign.count(Before) != 0;
       ModelReRead();
-      ExpectedCurrent = RefreshedCurrent(Before, ChangedElsewhere);
+      ExpectedCurrent = RefreshedCurrent(Before);
       return;
     }
     std::vector<std::string> Keys = {"n", "t", "d", "m"};
@@ -1432,12 +1487,10 @@ class StatefulTest : public ServerTest {
     SortKeys = Sort;
     ExpectedCurrent = ShownCurrent;
   }
-  // After a refresh the former current row is found again by the values
-  // the dataset read of it; a keyless row in microseconds, one holding an
-  // unheld key, or one another session changed since (ChangedElsewhere) may
-  // not be.
-  int RefreshedCurrent(int Before, bool ChangedElsewhere) {
-    if (Before == 0 || !HasKey() || Unheld.count(Before) != 0 || ChangedElsewhere) return -1;
+  // After a refresh the former current row is found again by its key; a
+  // keyless row in microseconds or one holding an unheld key may not be.
+  int RefreshedCurrent(int Before) {
+    if (Before == 0 || !HasKey() || Unheld.count(Before) != 0) return -1;
     return PassesView(Before) ? Before : -1;
   }
 
@@ -1459,9 +1512,8 @@ class StatefulTest : public ServerTest {
       return Disagree(std::string("Refresh raised: ") + Ex.what());
     }
     if (!Pending.empty()) return Disagree("Refresh went through with cached updates pending");
-    const bool ChangedElsewhere = Foreign.count(Before) != 0;
     ModelReRead();
-    ExpectedCurrent = RefreshedCurrent(Before, ChangedElsewhere);
+    ExpectedCurrent = RefreshedCurrent(Before);
     for (const auto& [Tag, Mark] : Marks)
       if (!Stopped) GoToBookmarkAfterRefresh(Tag, Mark);
   }
@@ -1501,21 +1553,29 @@ class StatefulTest : public ServerTest {
 
   void CachedStep(TRng& R) {
     const std::uint64_t Kind = diff::Pick(R, 20);
-    if (Kind < 5) {
-      Note(std::string("CachedUpdates ") + (Cached ? "off" : "on"));
-      Q->SetCachedUpdates(!Cached);
-      // Switching off writes what is pending.
-      if (Cached) ModelApplied();
-      Cached = !Cached;
-      ExpectedCurrent = ShownCurrent;
-    } else if (Kind < 9) {
-      Note("ApplyUpdates");
+    if (Kind < 9) {
+      // Switching off writes what is pending, as ApplyUpdates does.
+      const bool Off = Kind < 5 && Cached;
+      Note(Kind >= 5 ? "ApplyUpdates" : Off ? "CachedUpdates off" : "CachedUpdates on");
+      const int Refused = Cached ? FirstRefusedPending() : 0;
       try {
-        Q->ApplyUpdates();
+        if (Kind >= 5) Q->ApplyUpdates();
+        else Q->SetCachedUpdates(!Cached);
       } catch (const std::exception& Ex) {
-        return Disagree(std::string("ApplyUpdates raised: ") + Ex.what());
+        if (Refused == 0 || !ExcusedRefusal(Refused, Ex.what()))
+          return Disagree(std::string(Kind >= 5 ? "ApplyUpdates" : "CachedUpdates off") + " raised: " + Ex.what());
+        // Refused: the changes before it are written, the rest stay
+        // pending, and the updates stay cached.
+        ModelAppliedBefore(Refused);
+        if (!Q->CachedUpdates()) return Disagree("a refused switch left cached updates off with changes pending");
+        ExpectedCurrent = ShownCurrent;
+        return;
       }
-      if (Cached) ModelApplied();
+      if (Refused != 0)
+        return Disagree("the pending change of tag " + std::to_string(Refused) +
+                        " was written, though the table cannot find that row alone");
+      if (Cached && (Kind >= 5 || Off)) ModelApplied();
+      if (Kind < 5) Cached = !Cached;
       ExpectedCurrent = ShownCurrent;
     } else if (Kind < 12) {
       Note("CancelUpdates");
@@ -1545,7 +1605,7 @@ class StatefulTest : public ServerTest {
       const std::string Where = " WHERE tag = " + std::to_string(Tag);
       MustExec("DELETE FROM " + Table + "_view" + Where);
       MustExec("INSERT INTO " + Table + "_view SELECT * FROM " + Table + "_want" + Where);
-      Pending.erase(Tag);
+      ForgetPending(Tag);
       const bool Kept = !AskTags("SELECT tag FROM " + Table + "_view" + Where).empty();
       if (!Kept) Order.erase(std::find(Order.begin(), Order.end(), Tag));
       ExpectedCurrent = Kept && PassesView(Tag) ? Tag : -1;
@@ -1799,7 +1859,7 @@ class StatefulTest : public ServerTest {
     Order.clear();
     RowNo.clear();
     NextRowNo = 1;
-    Pending.clear();
+    ClearPending();
     Cached = false;
     Filtered = false;
     FilterText.clear();

@@ -786,6 +786,48 @@ TEST_F(ZQueryMySQLTest, SwitchingCachedUpdatesOffWritesThePendingOnes) {
   EXPECT_FALSE(Query->UpdatesPending());
 }
 
+// A keyless MyISAM table whose stamps keep microseconds: none of its rows
+// can be found alone, so a cached edit of one is refused when cached
+// updates are switched off. The insert pending before it is written, the
+// edit stays pending and the updates stay cached, so the next post waits in
+// the cache instead of meeting the refused edit first.
+TEST_F(ZQueryMySQLTest, ARefusedSwitchOffKeepsTheUpdatesCached) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_m");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_m (id INT, stamp DATETIME(6)) ENGINE=MyISAM");
+  Connection->ExecuteDirect(
+      "INSERT INTO ds_query_m VALUES (1, '2024-01-02 03:04:05.123456'), (2, '2024-01-02 03:04:05.654321')");
+  const auto Append = [this](int Id) {
+    Query->Append();
+    Query->FieldByName("id")->SetAsInteger(Id);
+    Query->Post();
+  };
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, stamp FROM ds_query_m ORDER BY id");
+  Append(3);
+  Query->First();
+  Query->Edit();
+  Query->FieldByName("id")->SetAsInteger(10);
+  Query->Post();
+  try {
+    Query->SetCachedUpdates(false);
+    ADD_FAILURE() << "the edit of a row no condition finds alone was written";
+  } catch (const EZDatabaseError& E) {
+    EXPECT_NE(std::string(E.what()).find("column stamp"), std::string::npos) << E.what();
+  }
+  EXPECT_TRUE(Query->CachedUpdates());
+  EXPECT_TRUE(Query->UpdatesPending());
+  EXPECT_EQ(ServerIds("SELECT id FROM ds_query_m ORDER BY id"), (std::vector<int>{1, 2, 3}));
+  EXPECT_NO_THROW(Append(5));
+  EXPECT_EQ(ServerIds("SELECT id FROM ds_query_m ORDER BY id"), (std::vector<int>{1, 2, 3}));
+  ASSERT_TRUE(Query->Locate("id", Variant(10), 0));
+  Query->RevertRecord();
+  Query->SetCachedUpdates(false);
+  EXPECT_FALSE(Query->UpdatesPending());
+  EXPECT_EQ(ServerIds("SELECT id FROM ds_query_m ORDER BY id"), (std::vector<int>{1, 2, 3, 5}));
+  Query->Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_m");
+}
+
 TEST_F(ZQueryMySQLTest, OldValuesShowTheRowBeforeItsPendingChange) {
   Query->SetCachedUpdates(true);
   Open("SELECT id, name FROM ds_query_t ORDER BY id");
