@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QEventLoop>
 #include <cstdio>
 
@@ -138,6 +139,9 @@ void TPrazoDaFinalizacao::EncerrarProcessosRestantes(const std::function<void()>
   {
     std::lock_guard<std::mutex> guard(FLock);
     limite = FLimite;
+    // Ended here, by `ate` at the latest: the watch, which would wait for this end's looks
+    // holding the step's lock (and Fim behind it), leaves them to it.
+    FNavegadorEncerrado = true;
   }
   const Clock::time_point ate = std::min(FRelogio() + std::chrono::milliseconds(kRestantesMs), limite);
   int encerrados = 0;
@@ -155,6 +159,12 @@ void TPrazoDaFinalizacao::EncerrarProcessosRestantes(const std::function<void()>
 void TPrazoDaFinalizacao::AntesDeSair(std::function<void()> trabalho) {
   std::lock_guard<std::mutex> guard(FLock);
   FAntesDeSair = std::move(trabalho);
+}
+
+int TPrazoDaFinalizacao::RestanteMs() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  const auto restante = std::chrono::duration_cast<std::chrono::milliseconds>(FLimite - FRelogio()).count();
+  return static_cast<int>(std::max<long long>(restante, 0));
 }
 
 TPrazoDaFinalizacao::TDesfecho TPrazoDaFinalizacao::Desfecho() const {

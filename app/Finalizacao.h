@@ -96,6 +96,9 @@ class TPrazoDaFinalizacao {
   void Olhar();
   // How the step begun last stands.
   TDesfecho Desfecho() const;
+  // What is left, in ms, of the bound of the step begun last (none: 0). A wait of the step is
+  // given what is left of it, not its whole bound: the step's start may have taken some of it.
+  int RestanteMs() const;
   // Work that a step to come does, done on the watch's thread before it ends
   // the program if that step is never reached; bounded by itself. Cleared
   // (empty) when that step begins.

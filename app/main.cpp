@@ -309,8 +309,8 @@ int main(int argc, char** argv) {
     // moment later: the wait is kept that moment short of the bound the
     // step announces.
     const int limiteDosRegistros = dao->Canal().EsperaFim();
-    dao->Canal().SetEsperaFim(std::max(limiteDosRegistros - kRetornoDaEsperaMs, 0));
     EtapaDaFinalizacao(*dialogs, prazo, "o banco de dados gravar os registros pendentes", limiteDosRegistros);
+    dao->Canal().SetEsperaFim(std::max(prazo.RestanteMs() - kRetornoDaEsperaMs, 0));
     prazo.AntesDeSair({});  // this step does it
     // The step ends when its wait does, on the waiting thread: however late
     // the GUI thread hears of it; its one outcome is the wait's.
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
       // and nothing here calls the engine.
       const auto eventos = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
       // Its wait ends by its own clock, that moment short of the step's bound.
-      GlobalCEFApp->ShutDown(eventos, kEncerrarNavegadorMs - kRetornoDaEsperaMs);
+      GlobalCEFApp->ShutDown(eventos, std::max(prazo.RestanteMs() - kRetornoDaEsperaMs, 0));
       delete GlobalCEFApp;
       // The engine ends its browser, not always every process the browser
       // started (a browser ended while its helpers were stopped leaves them

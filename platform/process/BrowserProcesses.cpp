@@ -195,16 +195,27 @@ bool BrowserProcesses::AllGone() {
 
 int BrowserProcesses::End(Clock::time_point grace, Clock::time_point deadline,
                           const std::function<void()>& between) {
+  // A look at the processes reads the whole process table, which a busy machine makes take up to
+  // seconds: a look that would end past its time (as long as the last one took) is not begun.
+  Clock::duration look{};
+  const auto before = [&look](Clock::time_point until) { return Clock::now() + look < until; };
+  const auto timed = [&look](auto&& what) {
+    const Clock::time_point start = Clock::now();
+    auto answer = what();
+    look = Clock::now() - start;
+    return answer;
+  };
   const auto pause = [&between] {
     if (between) between();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   };
   // A stopped process never ends by itself: it is not waited for.
-  while (AnyMayEndByItself() && Clock::now() < grace) pause();
-  int ended = EndNew();
-  while (Clock::now() < deadline) {
-    if (AllGone()) {
-      const int more = EndNew();  // one the browser started meanwhile
+  while (before(grace) && timed([this] { return AnyMayEndByItself(); })) pause();
+  int ended = timed([this] { return EndNew(); });
+  while (before(deadline)) {
+    if (timed([this] { return AllGone(); })) {
+      if (!before(deadline)) break;
+      const int more = timed([this] { return EndNew(); });  // one the browser started meanwhile
       if (more == 0) break;
       ended += more;
       continue;

@@ -54,8 +54,9 @@ class BrowserProcesses {
   bool AllGone();
   // Gives the browser's processes until `grace` to end by themselves (none while every one left is
   // stopped: a stopped process does not end by itself), ends what is left, and waits
-  // until `deadline` for every one ended to be gone; `between` (when set) runs between looks.
-  // Answers how many it ended.
+  // until `deadline` for every one ended to be gone; `between` (when set) runs between looks. A
+  // look that would end past its time, as long as the last one took, is not begun. Answers how
+  // many it ended.
   int End(Clock::time_point grace, Clock::time_point deadline, const std::function<void()>& between = {});
   // How many this object has ended in all.
   int Ended() const { return ended_total_; }
