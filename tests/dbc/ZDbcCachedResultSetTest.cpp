@@ -206,7 +206,10 @@ TEST_F(CachedResultSet, FailedPostRestoresTheRow) {
   EXPECT_FALSE(RS->Last() && RS->GetInt(1) == 7);
 }
 
-TEST_F(CachedResultSet, FailedPostOfARowStillPendingUndoesOnlyThatEdit) {
+// A switch off that the resolver refuses leaves the updates cached: the
+// refused change and those after it stay pending, and a later edit is
+// cached beside them instead of meeting the refused change first.
+TEST_F(CachedResultSet, ARefusedSwitchOffKeepsTheUpdatesCachedAndPending) {
   RS->SetCachedUpdates(true);
   RS->MoveAbsolute(1);
   RS->UpdateString(2, u"a");
@@ -217,24 +220,24 @@ TEST_F(CachedResultSet, FailedPostOfARowStillPendingUndoesOnlyThatEdit) {
   Resolver->FailNext = true;
   EXPECT_THROW(RS->SetCachedUpdates(false), std::runtime_error);
   ASSERT_TRUE(RS->IsPendingUpdates());
+  EXPECT_TRUE(RS->IsCachedUpdates());
+  EXPECT_TRUE(Resolver->Log.empty());
 
-  // Both rows are still pending; posting at once fails again at row 1.
+  // Edits after the refusal are cached too: nothing is written.
   RS->MoveAbsolute(1);
   RS->UpdateString(2, u"again");
-  Resolver->FailNext = true;
-  EXPECT_THROW(RS->UpdateRow(), EZSQLException);
-  EXPECT_EQ(Utf8(RS->GetString(2)), "a");
+  RS->UpdateRow();
+  EXPECT_EQ(Utf8(RS->GetString(2)), "again");
   EXPECT_TRUE(RS->RowUpdated());
-  RS->MoveAbsolute(2);
-  Resolver->FailNext = true;
-  EXPECT_THROW(RS->DeleteRow(), EZSQLException);
-  EXPECT_FALSE(RS->RowDeleted());
   EXPECT_EQ(NameAt(2), "b");
   EXPECT_EQ(NameAt(3), "row3");
+  EXPECT_TRUE(Resolver->Log.empty());
 
-  RS->PostUpdates();
-  EXPECT_EQ(Resolver->Log, (std::vector<std::string>{"modified:1->1/a", "modified:2->2/b"}));
+  // Switched off again, every change is written in the order it first changed.
+  RS->SetCachedUpdates(false);
+  EXPECT_EQ(Resolver->Log, (std::vector<std::string>{"modified:1->1/again", "modified:2->2/b"}));
   EXPECT_FALSE(RS->IsPendingUpdates());
+  EXPECT_FALSE(RS->IsCachedUpdates());
 }
 
 TEST_F(CachedResultSet, SwitchingCachedUpdatesOffPostsInFirstChangedOrder) {
