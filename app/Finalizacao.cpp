@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QEventLoop>
+#include <algorithm>
 #include <cstdio>
 
 #include "automation/LogAtendimentos.h"
