@@ -26,7 +26,8 @@
 // dialect's Types(): floats, doubles, decimals, money, times with fractions, texts
 // with case, accents and trailing blanks, integers past 32 bits, dates) a
 // table keyed by a column of that type and a keyless one holding it as data,
-// both with values of the type no field holds. Every table has a moment
+// both with values of the type no field holds (in the keyless one, two rows
+// equal but for that column: NULL beside such a value). Every table has a moment
 // column with moments before 1900 (before 1899-12-30 with a time of day),
 // which edits also set as date-time values (just before a midnight before
 // 1899-12-30 among them, the moment reckoned by hand).
@@ -63,7 +64,9 @@
 //   only where kExcusedRefusals (below, as the README states it) says the
 //   server cannot find such a row; a refusal elsewhere fails. A post or
 //   delete of one of two rows equal in every column is refused with
-//   nothing written, or writes exactly one of them. Under cached updates
+//   nothing written, or writes exactly one of them; of two equal but for a
+//   NULL and a value no field holds, it writes its own row (or is refused
+//   where kExcusedRefusals says so), never the other. Under cached updates
 //   such rows are not edited (a refused apply leaves no model to hold).
 // - A keyless table that cannot roll back (MyISAM) writes a row only by
 //   every column compared exactly (LIMIT 1): a row holding a moment of a
@@ -100,6 +103,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "datasets/ZConnection.h"
@@ -570,9 +574,14 @@ class StatefulTest : public ServerTest {
   // The rows that hold a value no field holds: tag and the value's kind.
   std::map<int, std::string> Unheld;
   // The tag of two keyless rows equal in every column, and whether they
-  // still are (the model cannot tell them apart once one is written).
+  // still hold what they were made with (the model cannot tell them apart
+  // once one is written). Where the keyless table's x has values no field
+  // holds, the two are equal but for x: the first holds NULL, the second
+  // such a value (TwinApartX), which the resolver must not take for NULL.
   static constexpr int kTwin = 1000000;
   bool TwinsEqual = false;
+  std::string TwinApartX, TwinApartKind;  // empty: the two are equal
+  bool TwinsDiffer() const { return !TwinApartX.empty(); }
   int NextTag = 1;
   int NextKey = 0;  // the next held key value's index
 
@@ -619,6 +628,12 @@ class StatefulTest : public ServerTest {
     std::string N, T, D, M = "NULL", X = "NULL", Logged = "NULL";
   };
   TRowValues TwinValues;  // what the two equal rows hold
+  // What the first (0) or second (1) of the two rows holds, in fetch order.
+  TRowValues TwinValuesOf(int Occurrence) const {
+    TRowValues V = TwinValues;
+    if (Occurrence == 1 && TwinsDiffer()) V.X = TwinApartX;
+    return V;
+  }
   std::string ValuesOf(const TRowValues& V) const {
     std::string Out = std::to_string(V.Tag);
     if (Shape == TStatefulShape::CompositeKey) Out += ", " + std::to_string(V.Group);
@@ -691,6 +706,8 @@ class StatefulTest : public ServerTest {
     }
     // Two rows equal in every column.
     TwinsEqual = Shape == TStatefulShape::NoKey && Walks("rows equal in every column");
+    TwinApartX.clear();
+    TwinApartKind.clear();
     if (TwinsEqual) {
       TRowValues& V = TwinValues;
       V.Tag = kTwin;
@@ -700,7 +717,13 @@ class StatefulTest : public ServerTest {
       V.M = RandomM(R);
       if (HasX()) V.X = XLiteral(RandomXIndex(R));
       V.Logged = Dialect().FineMoment(1);
-      for (int Twice = 0; Twice < 2; ++Twice) MustExec("INSERT INTO " + Table + " VALUES (" + ValuesOf(V) + ")");
+      // Or equal but for x: NULL beside a value no field holds.
+      if (!Odd.empty()) {
+        V.X = "NULL";
+        std::tie(TwinApartKind, TwinApartX) = diff::PickOf(R, Odd);
+      }
+      for (int Occurrence = 0; Occurrence < 2; ++Occurrence)
+        MustExec("INSERT INTO " + Table + " VALUES (" + ValuesOf(TwinValuesOf(Occurrence)) + ")");
     }
     // The model's tables begin as the table.
     for (const std::string& Name : {Table + "_view", Table + "_want"})
@@ -720,7 +743,10 @@ class StatefulTest : public ServerTest {
   void OpenDatasets() {
     Q = std::make_unique<TZQuery>();
     Q->SetConnection(Connection.get());
-    Q->SQL().SetText("SELECT * FROM " + Table + " ORDER BY tag");
+    // Two rows equal but for x are fetched NULL first: the model knows
+    // which is which by its place.
+    Q->SQL().SetText("SELECT * FROM " + Table + " ORDER BY tag" +
+                     (TwinsDiffer() ? ", CASE WHEN x IS NULL THEN 0 ELSE 1 END" : ""));
     Q->Open();
     Source = std::make_unique<TDataSource>(nullptr);
     Source->SetDataSet(Q.get());
@@ -1087,6 +1113,9 @@ class StatefulTest : public ServerTest {
     } else if (const auto It = Unheld.find(Tag); It != Unheld.end()) {
       Kind = It->second;
       Column = HasKeyColumn() ? "kcol" : "x";
+    } else if (Tag == kTwin && TwinsDiffer() && TwinOccurrence() == 1) {
+      Kind = TwinApartKind;
+      Column = "x";
     } else {
       return false;
     }
@@ -1110,6 +1139,8 @@ class StatefulTest : public ServerTest {
     if (Cached && Unheld.count(Tag) != 0) return "(no cached write of a row holding a value no field holds)";
     if (Foreign.count(Tag) != 0) return "(a row another session changed: left until the dataset reads it again)";
     if (Tag == kTwin && (Cached || !TwinsEqual)) return "(no write of the rows that share a tag)";
+    // Sorted, the dataset may show the two rows equal but for x either way.
+    if (Tag == kTwin && TwinsDiffer() && !SortKeys.empty()) return "(no write of the rows that share a tag, sorted)";
     return "";
   }
   void CancelQuietly() {
@@ -1218,11 +1249,26 @@ class StatefulTest : public ServerTest {
     if (const std::string Why = Untouchable(Tag); !Why.empty()) return Note(Why);
     EditRow(Tag, RandomEdit(R, false), Cancel);
   }
-  // Moves to the row shown with Tag.
-  void GoToRow(int Tag) {
-    Q->SetRecNo(static_cast<int>(std::find(Shown.begin(), Shown.end(), Tag) - Shown.begin()) + 1);
+  // Moves to the row shown with Tag (of two with one tag, the Occurrence-th).
+  void GoToRow(int Tag, int Occurrence = 0) {
+    auto At = std::find(Shown.begin(), Shown.end(), Tag);
+    if (Occurrence == 1 && At != Shown.end() && std::find(At + 1, Shown.end(), Tag) != Shown.end())
+      At = std::find(At + 1, Shown.end(), Tag);
+    ShownIndex = static_cast<int>(At - Shown.begin());
+    Q->SetRecNo(ShownIndex + 1);
     ShownCurrent = Tag;
-    ShownIndex = static_cast<int>(std::find(Shown.begin(), Shown.end(), Tag) - Shown.begin());
+  }
+  // Moves to one of the two rows that share a tag, where one may be written.
+  bool GoToTwin(TRng& R) {
+    if (std::count(Shown.begin(), Shown.end(), kTwin) != 2 || !Untouchable(kTwin).empty()) return false;
+    GoToRow(kTwin, diff::Chance(R, 50) ? 1 : 0);
+    return true;
+  }
+  // Which of the two rows that share a tag is current: 0 the first shown,
+  // 1 the second (unsorted: in fetch order).
+  int TwinOccurrence() const {
+    if (ShownIndex < 0 || static_cast<std::size_t>(ShownIndex) > Shown.size()) return 0;
+    return static_cast<int>(std::count(Shown.begin(), Shown.begin() + ShownIndex, kTwin));
   }
   // Edits the current row, Tag.
   void EditRow(int Tag, const TEdit& E, bool Cancel) {
@@ -1244,28 +1290,31 @@ class StatefulTest : public ServerTest {
       }
       return Disagree(std::string("the post raised: ") + Ex.what());
     }
-    if (Tag == kTwin) return TwinWritten(" SET " + Assignments(E));
+    if (Tag == kTwin) return TwinWritten(" SET " + Assignments(E), TwinOccurrence());
     ModelChange("UPDATE " + Table, " SET " + Assignments(E) + " WHERE tag = " + std::to_string(Tag), Tag);
     ExpectedCurrent = PassesView(Tag) ? Tag : SuccessorOf(Tag);
   }
   // A write of one of two rows equal in every column may be refused (the
-  // table then holds what it held).
+  // table then holds what it held); of two equal but for x, each is found
+  // alone.
   bool TwinRefused(int Tag) {
-    if (Tag != kTwin) return false;
+    if (Tag != kTwin || TwinsDiffer()) return false;
     ++Refusals["one of two rows equal in every column"];
     return true;
   }
-  // A write of one of two equal rows went through: it wrote one of them
-  // (Change: " SET ..." for an edit, empty for a delete). The model keeps one
-  // row as it was and the other changed or gone.
-  void TwinWritten(const std::string& Change) {
+  // A write of one of two rows that share a tag went through: it wrote the
+  // Occurrence-th (Change: " SET ..." for an edit, empty for a delete). The
+  // model keeps the other row as it was and this one changed or gone.
+  void TwinWritten(const std::string& Change, int Occurrence) {
     const std::string Where = " WHERE tag = " + std::to_string(kTwin);
+    const std::string Kept = " VALUES (" + ValuesOf(TwinValuesOf(1 - Occurrence)) + ")";
     for (const std::string& Name : {Table + "_view", Table + "_want"}) {
       MustExec("DELETE FROM " + Name + Where);
-      MustExec("INSERT INTO " + Name + " VALUES (" + ValuesOf(TwinValues) + ")");
-      if (Change.empty()) continue;
-      MustExec("UPDATE " + Name + Change + Where);
-      MustExec("INSERT INTO " + Name + " VALUES (" + ValuesOf(TwinValues) + ")");
+      if (!Change.empty()) {
+        MustExec("INSERT INTO " + Name + " VALUES (" + ValuesOf(TwinValuesOf(Occurrence)) + ")");
+        MustExec("UPDATE " + Name + Change + Where);
+      }
+      MustExec("INSERT INTO " + Name + Kept);
     }
     if (Change.empty()) Order.erase(std::find(Order.begin(), Order.end(), kTwin));
     TwinsEqual = false;
@@ -1290,7 +1339,7 @@ class StatefulTest : public ServerTest {
       }
       return Disagree(std::string("the delete raised: ") + Ex.what());
     }
-    if (Tag == kTwin) return TwinWritten("");
+    if (Tag == kTwin) return TwinWritten("", TwinOccurrence());
     if (PendingInserts.count(Tag) != 0) {
       // A delete of a row inserted under cached updates takes the insert
       // back: nothing of the row is pending.
@@ -1824,8 +1873,8 @@ class StatefulTest : public ServerTest {
       for (int I = 0; I < Posts && !Stopped; ++I) {
         const std::uint64_t Kind = diff::Pick(R, 3);
         // A write of one of two equal rows, behind the transaction.
-        if (I == 0 && TwinsEqual && std::count(Shown.begin(), Shown.end(), kTwin) != 0 && diff::Chance(R, 50)) {
-          GoToRow(kTwin);
+        if (I == 0 && TwinsEqual && std::count(Shown.begin(), Shown.end(), kTwin) != 0 && diff::Chance(R, 50) &&
+            GoToTwin(R)) {
           if (Kind == 0) EditRow(kTwin, RandomEdit(R, false), false);
           else DeleteRow(kTwin);
         } else if (Kind == 0) EditStep(R, false);
@@ -1882,15 +1931,15 @@ class StatefulTest : public ServerTest {
            const std::string& TableName = "") {
     RunSteps(TheShape, Name, StepCount, [this](TRng& R, int) { Step(R); }, TheType, TableName);
   }
-  // A sequence that begins with an edit written at once, of one of two
-  // equal rows where the table has them.
+  // A sequence that begins with a change written at once: an edit, or
+  // where the table has two equal rows an edit or a delete of one of them.
   void StepAfterEdit(TRng& R, int StepNo) {
     if (StepNo > 1) return Step(R);
     if (Cached) Q->SetCachedUpdates(false);
     Cached = false;
-    if (!TwinsEqual || std::count(Shown.begin(), Shown.end(), kTwin) == 0) return EditStep(R, false);
-    GoToRow(kTwin);
-    EditRow(kTwin, RandomEdit(R, false), false);
+    if (!TwinsEqual || !GoToTwin(R)) return EditStep(R, false);
+    if (diff::Chance(R, 50)) EditRow(kTwin, RandomEdit(R, false), false);
+    else DeleteRow(kTwin);
   }
   // MariaDB's table that cannot roll back.
   void RunNonTransactional(TStatefulShape TheShape, const std::string& Name) {
@@ -1925,11 +1974,14 @@ class StatefulTest : public ServerTest {
   // A named sequence: each row holding an unheld key is edited, then
   // deleted, with the table checked after each (an edit or delete that
   // reaches other rows shows there, whatever the generator draws first).
+  // First the second of two rows equal but for x (its value no field
+  // holds) is edited or deleted, once.
   void RunUnheldRowEdits(TStatefulShape TheShape, const std::string& Name, const TStatefulType* TheType = nullptr,
                          const std::string& TableName = "") {
     std::vector<int> Rows;
     RunSteps(TheShape, Name, 2 * kRows, [this, &Rows](TRng& R, int StepNo) {
       if (StepNo == 1) {
+        if (TwinsDiffer()) Rows.push_back(kTwin);
         for (const auto& U : Unheld) Rows.push_back(U.first);
         // Each change is written at once.
         if (Cached) Q->SetCachedUpdates(false);
@@ -1941,8 +1993,9 @@ class StatefulTest : public ServerTest {
         return Note("(done)");
       }
       const int Tag = Rows[I % Rows.size()];
-      GoToRow(Tag);
-      if (I < Rows.size()) EditRow(Tag, RandomEdit(R, false), false);
+      if (Tag == kTwin && !TwinsEqual) return Note("(the second of two rows equal but for x: written)");
+      GoToRow(Tag, Tag == kTwin ? 1 : 0);
+      if (Tag == kTwin ? diff::Chance(R, 50) : I < Rows.size()) EditRow(Tag, RandomEdit(R, false), false);
       else DeleteRow(Tag);
     }, TheType, TableName);
   }

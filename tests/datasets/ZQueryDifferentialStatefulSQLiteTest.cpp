@@ -50,10 +50,12 @@ class SQLiteStatefulDialect : public TStatefulDialect {
   }
   std::string SameAs(const std::string& A, const std::string& B) const override { return A + " IS " + B; }
   // A moment is a text in SQLite: the same moment may be written with or
-  // without its places.
+  // without its places. A value that is no moment (julianday NULL) is the
+  // same only as itself: never NULL.
   std::string SameValue(bool Moment, const std::string& A, const std::string& B) const override {
-    if (Moment) return "julianday(" + A + ") IS julianday(" + B + ")";
-    return SameAs(A, B);
+    if (!Moment) return SameAs(A, B);
+    return "(CASE WHEN julianday(" + A + ") IS NULL OR julianday(" + B + ") IS NULL THEN " + SameAs(A, B) +
+           " ELSE julianday(" + A + ") = julianday(" + B + ") END)";
   }
   // SQLite's own order puts NULL first ascending and last descending.
   std::string OrderOf(const std::string& C, bool Descending) const override { return Descending ? C + " DESC" : C; }
