@@ -179,12 +179,15 @@ TEST_F(PipeTest, ABrowserThatReadsNothingHoldsNoCallerNorCallPastItsBoundAndIsEn
   EXPECT_FALSE(client_->CallAndWait("Runtime.evaluate", {{"expression", "1"}}, {}, 500, result, error));
   EXPECT_EQ(error, "no answer to Runtime.evaluate in time");
   // Far more than the pipe holds: each call returns at once, and ends with an error, by its bound or
-  // when the browser is ended for reading nothing, whichever comes first.
+  // when the browser is ended for reading nothing, whichever comes first. A call whose bound passes
+  // before the writer begins it is dropped unwritten, as a busy machine may make every one of them: the
+  // first has no bound that can pass first, so that it is written and fills the pipe.
   const std::string script(300 * 1024, 'x');
   std::vector<std::string> errors;
   for (int k = 0; k < 4; ++k)
     client_->Call("Runtime.evaluate", {{"expression", script}}, {},
-                  [&](const Json&, const std::string& e) { errors.push_back(e); }, 500);
+                  [&](const Json&, const std::string& e) { errors.push_back(e); },
+                  k == 0 ? std::numeric_limits<int>::max() : 500);
   ASSERT_TRUE(PumpUntil([&] { return errors.size() == 4; }));
   for (const auto& e : errors) EXPECT_FALSE(e.empty());
   // Reading nothing for the stall bound, the browser is taken for ended, as one that ended by itself.
