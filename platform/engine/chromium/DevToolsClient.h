@@ -36,6 +36,7 @@
 
 #include "platform/engine/chromium/ChromiumPageDrag.h"
 #include "platform/engine/chromium/DevToolsPipe.h"
+#include "platform/process/ProcessDemand.h"
 
 namespace tmx::engine::chromium {
 
@@ -67,23 +68,10 @@ inline bool NestsDeeperThan(std::string_view text, int bound) {
 // times its text for small values (a number of one digit is a value of 16 bytes in an array).
 size_t ParsedBytes(const Json& value);
 
-// How long each thread of a process and of the processes below it (the browser's renderers, which
-// build a page's drag) has run or waited to run so far, in nanoseconds, and whether it runs or waits to
-// run now, by thread id; not valid when the process cannot be read (gone). A stopped or hung process
-// does neither; a working one does one or the other however little of a processor the machine gives it.
-struct ThreadDemand {
-  uint64_t ns = 0;
-  bool runnable = false;
-};
-struct ProcessDemand {
-  bool valid = false;
-  std::map<pid_t, ThreadDemand> threads;
-  bool AnyRunnable() const;
-};
-ProcessDemand ProcessTreeDemand(pid_t pid);
-// The milliseconds of running and waiting to run between two readings of a tree; -1 when either is not
-// valid.
-int64_t DemandMsSince(const ProcessDemand& before, const ProcessDemand& after);
+// Whether the browser, and the processes it started, work (platform/process/ProcessDemand.h).
+using process::DemandMsSince;
+using process::ProcessDemand;
+using process::ProcessTreeDemand;
 
 class Backlog;
 

@@ -470,8 +470,12 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_
   if (writer_.joinable()) writer_.join();
   CloseCommands();
   if (pid_ > 0) {
-    // The closed pipe ends the browser; one that does not end within the bound is killed.
-    if (!WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting)) KillAndReap(pid_, deadline, while_waiting);
+    // The closed pipe ends the browser; one that does not end within the bound has failed: it is
+    // killed, and the processes it left (now ours, and not reaped by anyone else) are ended and reaped.
+    if (!WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting)) {
+      failed_ = true;
+      KillAndReap(pid_, deadline, while_waiting);
+    }
     if (failed_) EndHelpers(while_waiting, deadline);
     pid_ = -1;
   }

@@ -73,10 +73,11 @@ class DevToolsPipe {
   // The browser failed otherwise (it answers nothing): it is killed, and the pipe reports it closed.
   void Kill(const std::string& why);
   // Closes the command pipe, lets the browser end within a bound, then kills what is left of it. Of a
-  // browser that failed before (killed, or gone without our asking), every process it left (its
-  // helpers, stopped ones too: platform/process/BrowserProcesses.h) is ended and reaped as well: the
-  // browser that replaces it must not leave them behind. Those of a browser that ends at our asking
-  // end by themselves, or are the program's end's to end.
+  // browser that failed before (killed, or gone without our asking), or that did not end within that
+  // bound, every process it left (its helpers, stopped ones too: platform/process/BrowserProcesses.h)
+  // is ended and reaped as well: the browser that replaces it must not leave them behind, nor the
+  // engine's end leave them to this process. Those of a browser that ends at our asking end by
+  // themselves, or are the program's end's to end.
   // `while_waiting` (when set) is called between the looks at the browser's end, on this thread.
   // Nothing is waited for past `deadline` (the caller's own bound): a browser not gone by then is
   // killed all the same, and left to be reaped by whoever ends what is left of the program's

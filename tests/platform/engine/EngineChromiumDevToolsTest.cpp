@@ -22,6 +22,7 @@
 
 #include "tests/platform/engine/EngineChromiumFixture.h"
 #include "tests/platform/engine/EngineFrameSink.h"
+#include "tests/platform/engine/WorkWatch.h"
 
 namespace tmx::test {
 namespace {
@@ -383,16 +384,24 @@ TEST_F(ChromiumProtocol, APageDragNearAndOverItsBoundEndsAndThePageTakesClicksAg
       }
       return false;
     })) << "the page's drag never started; the engine's log:\n" << EngineLog();
-    // Tens of megabytes pass the pipe: waited for twice the usual bound, which still ends within the
-    // test's own.
-    bool ended = false;
-    for (int k = 0; k < 2 && !ended; ++k) ended = client.WaitFor(info_ + "drag ended=none", Pump);
+    // Tens of megabytes pass the pipe, which takes minutes on a busy machine: waited for as long as the
+    // engine and the browser work (WorkWatch.h), not for a time of the test's own.
+    const std::string drag_ended = info_ + "drag ended=none";
+    WorkWatch watch;
+    while (!client.Has(drag_ended) && watch.StillWorking()) Pump();
+    const bool ended = client.Has(drag_ended);
     std::printf("[ figure ] a page's drag of %zu MB %s: the GUI thread's longest stall %lld ms\n",
                 c.bytes >> 20, c.name, static_cast<long long>(stalls.longest_ms()));
     // A page whose drag was never ended takes no mouse input: the case ends here rather than wait out
-    // the bounds of what cannot come, so that the test ends by its own bounds with this message.
-    ASSERT_TRUE(ended) << "the page's drag was never ended; the engine's log:\n" << EngineLog()
-                       << "\nthe page's lines: " << ::testing::PrintToString(client.LinesStartingWith(info_));
+    // the bounds of what cannot come, so that the test ends by its own bounds with this message, and
+    // gives back what it holds.
+    if (!ended) {
+      ADD_FAILURE() << "the page's drag was never ended; the engine's log:\n" << EngineLog()
+                    << "\nthe page's lines: " << ::testing::PrintToString(client.LinesStartingWith(info_));
+      Release(host);
+      EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+      return;
+    }
     at.modifiers = 0;
     host->send_mouse_click_event(host, &at, MBT_LEFT, 1, 1);
     const cef_mouse_event_t elsewhere{200, 150, 0};

@@ -40,6 +40,7 @@
 #include "platform/engine/chromium/DevToolsFields.h"
 #include "tests/platform/engine/EngineLogFile.h"
 #include "tests/platform/engine/WatchedPageDrag.h"
+#include "tests/platform/engine/WorkWatch.h"
 
 namespace tmx::test {
 namespace {
@@ -117,37 +118,17 @@ class PipeTest : public ::testing::Test {
 
   // Runs the UI thread (calls past their bound answered) until `done` holds. A large message takes its
   // reader, and the peer that writes it, many seconds of processor time, and a busy machine gives them
-  // little of it: the wait goes on as long as they work, and gives up once no thread of this process
-  // but this one, nor the peer, has run or waited to run for a minute (a hang), or at a ceiling below
-  // the test's own.
+  // little of it: the wait goes on as long as they work (WorkWatch.h).
   bool PumpUntil(const std::function<bool()>& done) {
-    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::minutes(4);
-    auto last_work = std::chrono::steady_clock::now();
-    auto last_look = last_work;
-    engine::chromium::ProcessDemand before = OthersDemand();
+    WorkWatch watch;
     while (!done()) {
       ui_.Pump();
       client_->ExpireOverdue();
       ::usleep(10000);
-      const auto now = std::chrono::steady_clock::now();
-      if (now - last_look < std::chrono::seconds(1)) continue;
-      engine::chromium::ProcessDemand after = OthersDemand();
-      if (engine::chromium::DemandMsSince(before, after) >= kWorkingMsPerLook || after.AnyRunnable())
-        last_work = now;
-      before = std::move(after);
-      last_look = now;
-      if (now - last_work > std::chrono::minutes(1) || now > ceiling) break;
+      if (!watch.StillWorking()) break;
     }
     return done();
   }
-  // What the threads of this process (but the one that asks) and of the peer have run or waited to run.
-  static engine::chromium::ProcessDemand OthersDemand() {
-    engine::chromium::ProcessDemand demand = engine::chromium::ProcessTreeDemand(::getpid());
-    demand.threads.erase(::gettid());
-    return demand;
-  }
-  // Far above what threads waiting on a pipe or a condition take, far below what a working one does.
-  static constexpr int64_t kWorkingMsPerLook = 50;
 
   // The lines of the engine's log holding `text`.
   int LogLines(const std::string& text) const {
@@ -179,12 +160,15 @@ TEST_F(PipeTest, ABrowserThatReadsNothingHoldsNoCallerNorCallPastItsBoundAndIsEn
   EXPECT_FALSE(client_->CallAndWait("Runtime.evaluate", {{"expression", "1"}}, {}, 500, result, error));
   EXPECT_EQ(error, "no answer to Runtime.evaluate in time");
   // Far more than the pipe holds: each call returns at once, and ends with an error, by its bound or
-  // when the browser is ended for reading nothing, whichever comes first.
+  // when the browser is ended for reading nothing, whichever comes first. A call whose bound passes
+  // before the writer begins it is dropped unwritten, as a busy machine may make every one of them: the
+  // first has no bound that can pass first, so that it is written and fills the pipe.
   const std::string script(300 * 1024, 'x');
   std::vector<std::string> errors;
   for (int k = 0; k < 4; ++k)
     client_->Call("Runtime.evaluate", {{"expression", script}}, {},
-                  [&](const Json&, const std::string& e) { errors.push_back(e); }, 500);
+                  [&](const Json&, const std::string& e) { errors.push_back(e); },
+                  k == 0 ? std::numeric_limits<int>::max() : 500);
   ASSERT_TRUE(PumpUntil([&] { return errors.size() == 4; }));
   for (const auto& e : errors) EXPECT_FALSE(e.empty());
   // Reading nothing for the stall bound, the browser is taken for ended, as one that ended by itself.
