@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -125,6 +126,11 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   const std::string& target() const override { return target_; }
   std::shared_ptr<BrowserState> State() const override { return state_.lock(); }
   bool open() const { return !destroyed_; }
+  // Open, and not being closed by the program: a page a new browser would have to show.
+  bool Wanted() const {
+    const auto s = state_.lock();
+    return open() && s && s->phase() == BrowserState::Phase::kOpen;
+  }
   const std::string& program_session() const { return program_.session(); }
   void OnEvent(const std::string& method, const Json& params);
   // The program's DevTools session on the page; a closed page reports nothing more.
@@ -347,7 +353,7 @@ class ChromiumBackend : public QtUiBackend {
 
   std::unique_ptr<BrowserCore> CreateCore(const std::shared_ptr<BrowserState>& state,
                                           const cef_window_info_t& window) override {
-    if (!client_) return nullptr;
+    if (!StartAgain()) return nullptr;
     auto core = std::make_unique<ChromiumCore>(*this, state, window);
     cores_.push_back(core.get());
     core->Open();
@@ -377,6 +383,10 @@ class ChromiumBackend : public QtUiBackend {
   // The page of `session` (none for an empty one).
   ChromiumCore* CoreOfSession(const std::string& session) const;
   void OnClosed();
+  // A child browser runs: the one that runs, or one started now (the pages it lost open again in
+  // it); false when none can be started.
+  bool StartAgain();
+  bool AnyPageWanted() const;
   std::vector<std::string> Arguments() const;
   BackendLink Link();
   ChromiumCookies::Link CookieLink();
@@ -508,23 +518,40 @@ void ChromiumBackend::OnEvent(const std::string& method, const Json& params, con
 }
 
 // The child ended without our asking (it crashed or was killed): every page is reported ended, as a
-// renderer's end, and opened again in a new child.
+// renderer's end, and opened again in a new child. None is started for no page (one that is closing
+// included: the program's close ends a stopped browser's processes meanwhile): the next page the
+// program opens starts it.
 void ChromiumBackend::OnClosed() {
-  WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "the Chromium back end's browser process ended; starting it again");
+  const bool again = AnyPageWanted();
+  WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__,
+           again ? "the Chromium back end's browser process ended; starting it again"
+                 : "the Chromium back end's browser process ended; no page is left to start it again for");
   auto lost = client_;
   client_.reset();
   const auto cores = cores_;
   features_->BrowserLost();
   for (ChromiumCore* core : cores) core->OnBrowserLost();
+  if (!again) return;
   ++restarts_;
   // A child that cannot run is not started again and again at full speed.
   const int delay = restarts_ > 3 ? 2000 : 0;
   PostUi(
-      [this, cores] {
-        if (client_ || !Launch()) return;
-        for (ChromiumCore* core : cores_) core->Open();
+      [this] {
+        // The program may have closed its pages meanwhile.
+        if (AnyPageWanted()) StartAgain();
       },
       delay);
+}
+
+bool ChromiumBackend::StartAgain() {
+  if (client_) return true;
+  if (!Launch()) return false;
+  for (ChromiumCore* core : cores_) core->Open();
+  return true;
+}
+
+bool ChromiumBackend::AnyPageWanted() const {
+  return std::any_of(cores_.begin(), cores_.end(), [](const ChromiumCore* core) { return core->Wanted(); });
 }
 
 // ---- ChromiumCore ----

@@ -38,13 +38,27 @@ Clock::time_point Within(int bound_ms, Clock::time_point deadline) {
   return std::min(Clock::now() + std::chrono::milliseconds(bound_ms), deadline);
 }
 
+// Whether `pid` is held (SIGSTOP, or a tracer's stop): /proc/PID/stat's state 'T' or 't'.
+bool Stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'T' || line[close + 2] == 't');
+}
+
+enum class WhenStopped : bool { Wait, GiveUp };
+
 // Waits for `pid` to end until `deadline`, calling `between` (when set) between its looks; true when
-// it ended (and was reaped).
-bool WaitForExit(pid_t pid, Clock::time_point deadline, const std::function<void()>& between = {}) {
+// it ended (and was reaped). With GiveUp, false at once once it is stopped: a stopped process reads
+// nothing of its pipe and never ends by itself.
+bool WaitForExit(pid_t pid, Clock::time_point deadline, const std::function<void()>& between = {},
+                 WhenStopped stopped = WhenStopped::Wait) {
   while (true) {
     pid_t done = ::waitpid(pid, nullptr, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (stopped == WhenStopped::GiveUp && Stopped(pid)) return false;
     if (between) between();
     ::usleep(10000);
   }
@@ -470,9 +484,10 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_
   if (writer_.joinable()) writer_.join();
   CloseCommands();
   if (pid_ > 0) {
-    // The closed pipe ends the browser; one that does not end within the bound has failed: it is
-    // killed, and the processes it left (now ours, and not reaped by anyone else) are ended and reaped.
-    if (!WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting)) {
+    // The closed pipe ends the browser; one that does not end within the bound, or is stopped (it never
+    // reads its pipe to its end), has failed: it is killed at once, and the processes it left (now ours,
+    // and not reaped by anyone else) are ended and reaped.
+    if (!WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting, WhenStopped::GiveUp)) {
       failed_ = true;
       KillAndReap(pid_, deadline, while_waiting);
     }

@@ -6,7 +6,8 @@
 // again and the page loaded again in it, and so is one that stops reading its commands (a command never
 // holds the GUI thread); an invalid certificate is put to the request handler, whose answer holds, and
 // a load reports its progress. The engine's end lets the program's pump in while it waits for its child
-// browser to end, and runs none of its own tasks there. Runs offscreen, one test per process.
+// browser to end (a stopped one it kills at once), and runs none of its own tasks there; a browser ended
+// with no page left is started again only for the next page. Runs offscreen, one test per process.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -55,6 +56,16 @@ class ChromiumEngine : public ChromiumFixture {
     RunScript(browser, "console.log('alive again')");
     EXPECT_TRUE(client.WaitFor(info_ + "alive again", Pump));
     EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+  }
+
+  // The child browser, once the test page opened in it has closed again; 0 when that failed.
+  pid_t ChildWithNoPageLeft() {
+    TestClient client;
+    cef_browser_t* browser = OpenWatched(client);
+    if (!browser) return 0;
+    EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+    const std::vector<pid_t> children = ChildBrowsers();
+    return children.size() == 1 ? children.front() : 0;
   }
 };
 
@@ -142,25 +153,36 @@ char StateOf(pid_t pid) {
   return close >= 0 && close + 2 < text.size() ? text[close + 2] : 0;
 }
 
-TEST_F(ChromiumEngine, TheEndLetsTheProgramInWhileItWaitsForItsChildAndRunsNoTaskOfItsOwnThere) {
-  // The child browser stopped: the end closes its pipe and waits for it to end, up to its bound, and
-  // kills it then. Meanwhile it calls the program's pump, which runs the program's event loop: by then
-  // none of the engine's own tasks runs, not even one the program queued for the UI thread before.
-  TestClient client;
-  cef_browser_t* browser = OpenWatched(client);
-  ASSERT_NE(browser, nullptr);
-  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
-  const std::vector<pid_t> children = ChildBrowsers();
-  ASSERT_EQ(children.size(), 1u);
+// Queues a task for the UI thread that sets `ran` (which outlives it) when it runs.
+void QueueTaskSetting(std::atomic<bool>& ran) {
+  ran.store(false);
+  auto* task = Counted<cef_task_t>::Make(&ran);
+  task->api.execute = [](cef_task_t* self) {
+    static_cast<std::atomic<bool>*>(Counted<cef_task_t>::Of(self)->owner)->store(true);
+  };
+  ASSERT_EQ(cef_post_task(TID_UI, &task->api), 1);
+}
+
+// Runs the UI thread's events until a task queued now has run: what the engine queued before has run too.
+void RunWhatIsQueued() {
+  static std::atomic<bool> ran{false};
+  ASSERT_NO_FATAL_FAILURE(QueueTaskSetting(ran));
+  ASSERT_TRUE(PumpUntil([] { return ran.load(); }));
+}
+
+TEST_F(ChromiumEngine, TheEndKillsAStoppedChildAtOnceAndRunsNoTaskOfItsOwnInTheProgramsPump) {
+  // The child browser stopped: it never reads its closed pipe, so the end does not wait for it to end
+  // by itself, and kills it at once. Whatever the end waits for, it lets the program's pump in, which
+  // runs the program's event loop: by then none of the engine's own tasks runs, not even one the
+  // program queued for the UI thread before.
   struct Seen {
     pid_t child;
     int calls = 0;
-    int child_stopped = 0;  // calls made while the child was still stopped, before the engine ended it
-  } seen{children.front()};
+    int child_stopped = 0;  // calls made while the child was still stopped: the end waited for it
+  } seen{ChildWithNoPageLeft()};
+  ASSERT_GT(seen.child, 0);
   static std::atomic<bool> task_ran{false};
-  auto* task = Counted<cef_task_t>::Make(nullptr);
-  task->api.execute = [](cef_task_t*) { task_ran.store(true); };
-  ASSERT_EQ(cef_post_task(TID_UI, &task->api), 1);
+  ASSERT_NO_FATAL_FAILURE(QueueTaskSetting(task_ran));
   ASSERT_EQ(::kill(seen.child, SIGSTOP), 0);
   tmx_engine_set_shutdown_pump(
       [](void* data) {
@@ -172,9 +194,31 @@ TEST_F(ChromiumEngine, TheEndLetsTheProgramInWhileItWaitsForItsChildAndRunsNoTas
       &seen);
   cef_shutdown();
   tmx_engine_set_shutdown_pump(nullptr, nullptr);
-  EXPECT_GT(seen.child_stopped, 0) << seen.calls << " calls of the pump";
+  EXPECT_EQ(seen.child_stopped, 0) << "the end waited for a stopped child to end by itself (" << seen.calls
+                                   << " calls of the pump)";
   EXPECT_FALSE(task_ran.load()) << "a task of the engine ran in the program's pump";
   EXPECT_EQ(StateOf(seen.child), 0) << "the child browser was not reaped";
+}
+
+TEST_F(ChromiumEngine, ABrowserEndedWithNoPageLeftIsNotStartedAgainUntilTheProgramOpensOne) {
+  // The program's close ends the browser's processes after its pages closed: no browser is started
+  // for no page. The next page the program opens starts one, and loads in it.
+  const pid_t child = ChildWithNoPageLeft();
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  ASSERT_TRUE(PumpUntil([&] { return LogLines("the Chromium back end's browser process ended") >= 1; }));
+  ASSERT_NO_FATAL_FAILURE(RunWhatIsQueued());
+  EXPECT_EQ(ChildBrowsers().size(), 0u) << "a browser was started with no page to show";
+
+  TestClient again;
+  cef_browser_t* page = OpenWatched(again);
+  ASSERT_NE(page, nullptr) << "the page opened after the browser's end did not load";
+  const std::vector<pid_t> now = ChildBrowsers();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_NE(now.front(), child);
+  RunScript(page, "console.log('in the new browser')");
+  EXPECT_TRUE(again.WaitFor(info_ + "in the new browser", Pump));
+  EXPECT_TRUE(CloseAndRelease(again, page, Pump));
 }
 
 TEST_F(ChromiumEngine, AnInvalidCertificateIsPutToTheRequestHandlerWhoseAnswerHoldsAndALoadReportsProgress) {
