@@ -484,11 +484,12 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_
   if (writer_.joinable()) writer_.join();
   CloseCommands();
   if (pid_ > 0) {
-    // The closed pipe ends the browser; one that does not end within the bound, or is stopped (it never
-    // reads its pipe to its end), has failed: it is killed at once, and the processes it left (now ours,
+    // The closed pipe ends the browser. One stopped (it never reads its pipe to its end) is killed at
+    // once; its helpers, held still with it, are the program's end's to end and count. One that runs
+    // but does not end within the bound has failed: it is killed, and the processes it left (now ours,
     // and not reaped by anyone else) are ended and reaped.
     if (!WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting, WhenStopped::GiveUp)) {
-      failed_ = true;
+      if (!Stopped(pid_)) failed_ = true;
       KillAndReap(pid_, deadline, while_waiting);
     }
     if (failed_) EndHelpers(while_waiting, deadline);

@@ -74,7 +74,7 @@ class DevToolsPipe {
   void Kill(const std::string& why);
   // Closes the command pipe, lets the browser end within a bound, then kills what is left of it; a
   // browser stopped (SIGSTOP) never reads its pipe to its end, and is killed at once. Of a browser that
-  // failed before (killed, or gone without our asking), or that was stopped or did not end within that
+  // failed before (killed, or gone without our asking), or that ran but did not end within that
   // bound, every process it left (its helpers, stopped ones too: platform/process/BrowserProcesses.h)
   // is ended and reaped as well: the browser that replaces it must not leave them behind, nor the
   // engine's end leave them to this process. Those of a browser that ends at our asking end by
