@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -133,7 +134,6 @@ struct TWorld {
   unsigned long long unreadAsked = 0;   // the report of unread chats the manager asked, not delivered yet
   unsigned long long unreadAsks = 0;    // the reports of unread chats asked so far
   bool placeHeldAfterHour = false;      // the manager still held the contact's place after an hour refusing
-  std::vector<std::string> trail;       // the events that made this state
 };
 
 class TDelivery {
@@ -293,12 +293,19 @@ class TDelivery {
     }
   }
 
+  static bool Quiet(const TWorld& w, const TPlaces& places) {
+    return w.answers.Answers().empty() && w.inbox.empty() && w.held.empty() && w.lateLines.empty() &&
+           w.questions.empty() && !w.checking && !places.Held();
+  }
+
   static std::string Body(TTag tag) { return "R" + std::to_string(tag); }
 
   // The page behaves from now on: it takes every send, its held messages
-  // leave, checks and questions are answered, the contact writes.
-  void Settle(TWorld& w) {
-    for (int round = 0; round < 12; ++round) {
+  // leave, checks and questions are answered, the contact writes. Once
+  // nothing is kept, held, asked or on its way and the place is freed, a
+  // further round changes neither the chat nor the place: it stops there.
+  void Settle(TWorld& w, const TPlaces& places) {
+    for (int round = 0; round < 12 && !Quiet(w, places); ++round) {
       Step(w, E::Late);
       while (!w.inbox.empty()) Step(w, E::Ack1);
       while (!w.held.empty()) Step(w, E::Leave);
@@ -525,7 +532,13 @@ class TDelivery {
 std::string Signature(const TWorld& w) {
   gNow = Clock::time_point() + std::chrono::hours(1) + std::chrono::milliseconds(w.nowMs);
   std::string s;
-  const auto add = [&s](long long value) { s += std::to_string(value) + ","; };
+  s.reserve(256);
+  // Written in place: a string per number made the signature the walk's main cost.
+  const auto add = [&s](long long value) {
+    char digits[24];
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    s += ',';
+  };
   const unsigned long long page = w.answers.Page();
   add(w.given);
   add(w.checking);
@@ -584,9 +597,9 @@ std::string Signature(const TWorld& w) {
   return s;
 }
 
-std::string Trail(const TWorld& w) {
+std::string Trail(const std::vector<E>& path) {
   std::string out;
-  for (const std::string& step : w.trail) out += (out.empty() ? "" : " ") + step;
+  for (const E step : path) out += (out.empty() ? "" : " ") + std::string(Name(step));
   return out;
 }
 
@@ -619,7 +632,7 @@ bool HoldsInEveryState(const TWorld& w, std::string& why) {
 // What holds once the page behaves from this state on.
 bool EndsWell(TDelivery& delivery, TWorld w, std::string& why) {
   const TDelivery::TPlaces places(delivery, w);
-  delivery.Settle(w);
+  delivery.Settle(w, places);
   if (!HoldsInEveryState(w, why)) return false;
   for (int answer = 1; answer <= w.given; ++answer)
     if (InChat(w, answer, 1) < 1) {
@@ -640,22 +653,24 @@ bool EndsWell(TDelivery& delivery, TWorld w, std::string& why) {
 struct TExplore {
   TDelivery delivery;
   int depth;
-  std::unordered_set<std::size_t> seen;  // the states walked, by their signature's hash and depth left
+  std::set<std::pair<std::size_t, int>> seen;  // the states walked, by their signature's hash and depth left
   std::unordered_set<std::size_t> judged;  // the states judged, by their signature's hash (at any depth)
+  std::vector<E> path;  // the events that made the state walked
   unsigned long long states = 0, sequences = 0;
   std::string failure;
 
-  bool Walk(const TWorld& w, int left) {
+  static std::size_t Hash(const TWorld& w) { return std::hash<std::string>()(Signature(w)); }
+
+  bool Walk(const TWorld& w, int left, std::size_t signature) {
     ++sequences;
-    const std::string signature = Signature(w);
-    if (!seen.insert(std::hash<std::string>()(signature + "#" + std::to_string(left))).second) return true;
+    if (!seen.insert({signature, left}).second) return true;
     ++states;
     std::string why;
     // A state met again with more events left is judged once (what ends
     // well from it does not depend on the depth left).
-    const bool judge = judged.insert(std::hash<std::string>()(signature)).second;
+    const bool judge = judged.insert(signature).second;
     if (judge && (!HoldsInEveryState(w, why) || !EndsWell(delivery, w, why))) {
-      failure = "after [" + Trail(w) + "]: " + why;
+      failure = "after [" + Trail(path) + "]: " + why;
       if (std::getenv("TMX_DELIVERY_TRACE") != nullptr) {
         delivery.trace_ = true;
         EndsWell(delivery, w, why);
@@ -667,13 +682,14 @@ struct TExplore {
     for (const E event : kEvents) {
       if (!TDelivery::Enabled(w, event)) continue;
       TWorld next = w;
-      next.trail.push_back(Name(event));
+      path.push_back(event);
       delivery.Step(next, event);
       if (event == E::HourRefusing && next.placeHeldAfterHour) {
-        failure = "after [" + Trail(next) + "]: the contact waits for a page that refused every send for an hour";
+        failure = "after [" + Trail(path) + "]: the contact waits for a page that refused every send for an hour";
         return false;
       }
-      if (!Walk(next, left - 1)) return false;
+      if (!Walk(next, left - 1, Hash(next))) return false;
+      path.pop_back();
     }
     return true;
   }
@@ -682,9 +698,9 @@ struct TExplore {
 std::string Explore(int depth, TPutBack putBack, unsigned long long* states = nullptr) {
   App();  // the manager's timers
   SetLogAtendimentosDestino([](const std::string&) {});
-  TExplore explore{TDelivery(putBack), depth, {}, {}, 0, 0, {}};
-  TWorld start;
-  explore.Walk(start, depth);
+  TExplore explore{TDelivery(putBack), depth, {}, {}, {}, 0, 0, {}};
+  const TWorld start;
+  explore.Walk(start, depth, TExplore::Hash(start));
   if (states != nullptr) *states = explore.states;
   std::printf("exhaustive delivery check, %d events: %llu states, %llu sequences walked\n", depth, explore.states,
               explore.sequences);
