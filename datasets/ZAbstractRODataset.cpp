@@ -981,7 +981,16 @@ bool TZAbstractRODataset::IdentityOfRow(int RowNo, TZVariantDynArray& Identity) 
   } catch (const EZValueNotHeld&) {
     return false;
   }
+  for (std::size_t I = 0; I < Identity.size(); ++I)
+    HoldMomentAt(Identity[I], FractionDigitsOf(IdentityFields()[I]));
   return true;
+}
+
+// The places of a second a moment column holds: its scale, else the
+// microsecond, the finest a moment read as a double tells apart.
+int TZAbstractRODataset::FractionDigitsOf(TField* Field) {
+  const int Scale = FResultSet->GetMetaData()->GetScale(Field->FieldNo());
+  return Scale >= 1 && Scale <= 6 ? Scale : 6;
 }
 
 // With a primary key read exactly the first row holding it is the row;

@@ -464,6 +464,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // The identity of fetched row RowNo; false for a deleted row or one with a
   // value the row cannot hold.
   bool IdentityOfRow(int RowNo, TZVariantDynArray& Identity);
+  int FractionDigitsOf(TField* Field);
   // The one row holding Identity (fetching as far as needed), or 0 when no
   // row or more than one does.
   int FindRowByIdentity(const TZVariantDynArray& Identity);

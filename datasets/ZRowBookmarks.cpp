@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "datasets/ZDatasetUtils.h"
 #include "datasets/ZDecimalVariantManager.h"
+#include "platform/classes/DateUtils.h"
+#include "src/dbc/ZDbcDecimalText.h"
 
 namespace tmx {
 
@@ -49,6 +52,10 @@ bool SameFloat(Extended A, Extended B) {
 }
 
 bool SameHeldValue(const TZVariant& A, const TZVariant& B) {
+  // A decimal as a post left it in the row ("17.40") and as the server gives
+  // it back ("17.4") is one value.
+  if (CarriesDecimalText(A) || CarriesDecimalText(B))
+    return CarriesDecimalText(A) && CarriesDecimalText(B) && CompareDecimalText(U8(A.VString), U8(B.VString)) == 0;
   return A.VType == B.VType && A.VString == B.VString && A.VAnsiString == B.VAnsiString &&
          A.VRawByteString == B.VRawByteString && A.VUTF8String == B.VUTF8String &&
          A.VUnicodeString == B.VUnicodeString && A.VBytes == B.VBytes && A.VBoolean == B.VBoolean &&
@@ -63,6 +70,21 @@ bool SameHeldValues(const TZVariantDynArray& A, const TZVariantDynArray& B) {
   for (std::size_t I = 0; I < A.size(); ++I)
     if (!SameHeldValue(A[I], B[I])) return false;
   return true;
+}
+
+void HoldMomentAt(TZVariant& Value, int Digits) {
+  if (Value.VType != vtDateTime || !std::isfinite(Value.VDateTime)) return;
+  const double Place = MomentPlace(Value.VDateTime);
+  double Day = std::floor(Place);
+  std::int64_t UnitsADay = 86400;
+  for (int I = 0; I < Digits; ++I) UnitsADay *= 10;
+  auto Units = static_cast<std::int64_t>(std::llround((Place - Day) * static_cast<double>(UnitsADay)));
+  if (Units == UnitsADay) {
+    Day += 1;
+    Units = 0;
+  }
+  Value.VDateTime = Day;
+  Value.VInteger = Units;
 }
 
 bool HeldExactly(const TZVariant& Value) {

@@ -71,6 +71,11 @@ void TZRowBookmarks::LeaveRows(IdentityOfRow&& IdentityOf) {
 // Whether two identities are the same values, slot by slot, with nothing
 // converted (both were read by the same column readers).
 bool SameHeldValues(const TZVariantDynArray& A, const TZVariantDynArray& B);
+// A moment as its column holds it, to Digits places of a second: its day in
+// VDateTime and the units of that day in VInteger, so that one moment is one
+// identity whichever double stood for it (the program's value a post left
+// in the row, or the server's read back, which a reader sums its own way).
+void HoldMomentAt(TZVariant& Value, int Digits);
 // Whether a value read from a row is the value the server holds, digit for
 // digit (an integer, text, bytes, a decimal's text), as opposed to a float
 // or a moment that a reader may have rounded.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -376,6 +377,49 @@ class BookmarkTest : public ServerTest {
       Connection->ExecuteDirect("DELETE FROM " + Table + " WHERE id = 5");
     }
     DropTables(Connection.get(), {Masters});
+  }
+
+  // A row the dataset's own post left as the program set it, whose
+  // identity (its key, or every column without one) the server holds in
+  // another form: the value at the column's precision, read back as another
+  // double (a moment summed another way) or other text ("17.4" for "17.40").
+  struct TPostedCase {
+    const char* Name;
+    std::string Columns;                 // after "tag INT"
+    std::vector<std::string> Rows;       // inserted first: "(1, ...)"
+    std::function<void(TZQuery&)> Set;   // the new row's values but tag
+  };
+  virtual std::vector<TPostedCase> PostedCases() const { return {}; }
+
+  // The posted row is on the server, so after Refresh and after the sort is
+  // cleared (which refreshes) it is the current row and its bookmark finds
+  // it.
+  void OwnPostIsFoundAsTheServerHoldsIt() {
+    for (const TPostedCase& Case : PostedCases())
+      for (const bool SortCleared : {false, true}) {
+        SCOPED_TRACE(std::string(Case.Name) + (SortCleared ? ", the sort cleared" : ", Refresh"));
+        EachCaseReported([&] {
+          Query.reset();
+          Connection->ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+          Connection->ExecuteDirect("CREATE TABLE " + Table + " (tag INT, " + Case.Columns + ")");
+          for (const std::string& Row : Case.Rows) Connection->ExecuteDirect("INSERT INTO " + Table + " VALUES " + Row);
+          Open("", "", false);
+          Query->Append();
+          Query->FieldByName("tag")->SetAsInteger(99);
+          Case.Set(*Query);
+          Query->Post();
+          ASSERT_EQ(ServerCount("tag = 99"), 1);
+          const TBookmark Mark = Query->Bookmark();
+          if (SortCleared) {
+            Query->SetIndexFieldNames("tag DESC");
+            Query->SetIndexFieldNames("");
+          } else {
+            Query->Refresh();
+          }
+          EXPECT_EQ(Query->FieldByName("tag")->AsInteger(), 99) << "the current row";
+          ExpectBookmark(Mark, true, "tag", 99);
+        });
+      }
   }
 
   std::string Table;

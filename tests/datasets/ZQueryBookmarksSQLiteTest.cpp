@@ -12,6 +12,12 @@ class ZQueryBookmarksSQLiteTest : public BookmarkTest<SQLiteFileTest> {
   std::string Protocol() const override { return "sqlite"; }
   // A read not finished holds the file's shared lock.
   bool WritesWaitForReaders() const override { return true; }
+  std::vector<TPostedCase> PostedCases() const override {
+    return {{"a DECIMAL(12,2) key set to 17.40",
+             "k DECIMAL(12,2) NOT NULL PRIMARY KEY",
+             {"(1, 17.39)", "(2, 17.41)"},
+             [](TZQuery& Q) { Q.FieldByName("k")->SetAsString("17.40"); }}};
+  }
 };
 
 TEST_F(ZQueryBookmarksSQLiteTest, BookmarkFindsItsRowAfterRefresh) {
@@ -28,6 +34,9 @@ TEST_F(ZQueryBookmarksSQLiteTest, KeylessRowIsKnownByAllItsValues) {
 }
 TEST_F(ZQueryBookmarksSQLiteTest, BookmarkSurvivesSortFilterAndOwnPosts) {
   BookmarkSurvivesSortFilterAndOwnPosts();
+}
+TEST_F(ZQueryBookmarksSQLiteTest, OwnPostIsFoundAsTheServerHoldsIt) {
+  OwnPostIsFoundAsTheServerHoldsIt();
 }
 TEST_F(ZQueryBookmarksSQLiteTest, DetailBookmarkFollowsItsMaster) {
   DetailBookmarkFollowsItsMaster();
