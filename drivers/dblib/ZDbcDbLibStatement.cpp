@@ -11,6 +11,7 @@
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcUtils.h"
 
@@ -340,7 +341,7 @@ void TZDBLibCallableStatement::SendParameter(DBPROCESS* H, int Index, TParamData
       break;
     case stCurrency: {
       TdsType = SYBMONEY;
-      const auto Scaled = Null ? 0 : static_cast<std::int64_t>(std::llrintl(VM.GetAsFloat(Value) * 10000.0L));
+      const std::int64_t Scaled = Null ? 0 : CurrencyParamValue(&VM, Value).Scaled;
       DBMONEY M;
       M.mnyhigh = static_cast<DBINT>(Scaled >> 32);
       M.mnylow = static_cast<DBUINT>(Scaled & 0xFFFFFFFF);

@@ -70,7 +70,10 @@ RawByteString PGPrepareAnsiSQLParam(TZVariant& Value, IZClientVariantManager* Cl
   if (ClientVarManager->IsNull(Value)) return "NULL";
   const TZFormatSettings& Format = ConSettings->WriteFormatSettings;
   if (IsNumberType(InParamType)) {
-    if (QuotedNumbers)
+    // A currency goes quoted, of no type until the server gives it its
+    // column's, as a prepared parameter does: money has no operator with a
+    // bare numeric literal (money = 1.25 is refused).
+    if (QuotedNumbers || InParamType == stCurrency)
       return "'" + NumberToSQLText(ClientVarManager, Value, InParamType, ParamNonFiniteTexts()) + "'";
     return NumberToSQLText(ClientVarManager, Value, InParamType, LiteralNonFiniteTexts());
   }

@@ -135,7 +135,7 @@ int TZSQLiteCAPIPreparedStatement::BindKeptBlob(int i, RawByteString Bytes) {
                                  SQLITE_STATIC);
 }
 
-// A decimal is bound as a column of numeric affinity keeps its text: an
+// A decimal or currency is bound as a column of numeric affinity keeps its text: an
 // integer that fits 64 bits as that integer (a double would round it past
 // 2^53), any other number as the nearest double, rounded here once from the
 // decimal's digits (the library's own reading of number text misses the
@@ -179,10 +179,10 @@ int TZSQLiteCAPIPreparedStatement::BindValue(int i) {
     case stLong:
       return FPlainDriver->bind_int64(FStmtHandle, Index, FClientVariantManger->GetAsInteger(Value));
     case stBigDecimal:
+    case stCurrency:
       return BindDecimal(i);
     case stFloat:
     case stDouble:
-    case stCurrency:
       return FPlainDriver->bind_double(FStmtHandle, Index,
                                        static_cast<double>(FClientVariantManger->GetAsFloat(Value)));
     case stString:

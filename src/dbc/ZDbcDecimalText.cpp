@@ -232,6 +232,12 @@ RawByteString DecimalParamText(IZClientVariantManager* ClientVarManager, TZVaria
   return Plain;
 }
 
+Currency CurrencyParamValue(IZClientVariantManager* ClientVarManager, TZVariant& Value) {
+  const RawByteString Text = DecimalParamText(ClientVarManager, Value, stCurrency);
+  if (const std::optional<Currency> Amount = CurrencyOfDecimalText(Text)) return *Amount;
+  throw EZSQLException("Value " + Text + " is out of the range of a currency");
+}
+
 namespace {
 
 // A plain decimal as a whole number of units of 10^-Scale: its digits

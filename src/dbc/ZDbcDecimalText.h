@@ -25,6 +25,11 @@ RawByteString PlainDecimalText(const RawByteString& NumberText);
 // as a hundred million digits).
 RawByteString DecimalParamText(IZClientVariantManager* ClientVarManager, TZVariant& Value, TZSQLType Type);
 
+// The currency a currency parameter holds, exactly (its text as SetCurrency
+// gives it, or a number rounded to four places as its text reads); one
+// beyond the currency range is refused.
+Currency CurrencyParamValue(IZClientVariantManager* ClientVarManager, TZVariant& Value);
+
 // Number text as plain decimal text: an optional "-", digits, and "." with
 // digits when there is a fraction ("+1.50" -> "1.50", " 1e3 " -> "1000",
 // "-.5" -> "-0.5", "7." -> "7"). The syntax is C's, as the floating getters

@@ -677,8 +677,11 @@ void TZAbstractPreparedStatement::SetFloat(int i, float Value) {
 void TZAbstractPreparedStatement::SetDouble(int i, double Value) {
   SetInParam(i, stDouble, EncodeFloat(Value));
 }
+// A currency travels as its exact decimal text: through a floating value its
+// shortest text loses the last places of an amount past 2^53 / 10^4
+// (-922337013685476.25 became -922337013685476.2).
 void TZAbstractPreparedStatement::SetCurrency(int i, Currency Value) {
-  SetInParam(i, stCurrency, EncodeFloat(static_cast<Extended>(Value.Scaled) / Currency::Scale));
+  SetInParam(i, stCurrency, EncodeRawByteString(CurrencyDecimalText(Value)));
 }
 void TZAbstractPreparedStatement::SetBigDecimal(int i, Extended Value) {
   SetInParam(i, stBigDecimal, EncodeFloat(Value));

@@ -6,6 +6,7 @@
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
+#include "platform/classes/CheckedNumbers.h"
 
 namespace tmx {
 
@@ -356,12 +357,12 @@ TZVariant ZArrayElement(const TZArray& Array, std::size_t Index) {
     case stDouble:
     case stCurrency:
     case stBigDecimal:
+      // A currency element as SetCurrency gives it: its exact text.
+      if (Array.VArrayType == stCurrency)
+        return EncodeRawByteString(CurrencyDecimalText(static_cast<const TCurrencyDynArray*>(A)->at(Index)));
       Result.VType = vtFloat;
       if (Array.VArrayType == stFloat) Result.VFloat = static_cast<const TSingleDynArray*>(A)->at(Index);
       if (Array.VArrayType == stDouble) Result.VFloat = static_cast<const TDoubleDynArray*>(A)->at(Index);
-      if (Array.VArrayType == stCurrency)
-        Result.VFloat =
-            static_cast<Extended>(static_cast<const TCurrencyDynArray*>(A)->at(Index).Scaled) / 10000;
       if (Array.VArrayType == stBigDecimal)
         Result.VFloat = static_cast<const TExtendedDynArray*>(A)->at(Index);
       return Result;

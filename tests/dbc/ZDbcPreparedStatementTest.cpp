@@ -93,7 +93,7 @@ TEST_F(PreparedTest, TypedSettersStoreTheirKindAndType) {
   } Expected[] = {{stBoolean, vtBoolean},    {stByte, vtInteger},         {stShort, vtInteger},
                   {stWord, vtInteger},       {stSmall, vtInteger},        {stLongWord, vtInteger},
                   {stULong, vtInteger},      {stLong, vtInteger},         {stFloat, vtFloat},
-                  {stCurrency, vtFloat},     {stString, vtString},        {stString, vtAnsiString},
+                  {stCurrency, vtRawByteString}, {stString, vtString},        {stString, vtAnsiString},
                   {stString, vtUTF8String},  {stString, vtRawByteString}, {stUnicodeString, vtUnicodeString},
                   {stGUID, vtBytes},         {stDate, vtDateTime},        {stTime, vtDateTime},
                   {stTimestamp, vtDateTime}, {stBigDecimal, vtFloat},     {stDouble, vtNull}};
@@ -103,7 +103,7 @@ TEST_F(PreparedTest, TypedSettersStoreTheirKindAndType) {
     EXPECT_EQ(Statement->InParamValues()[i].VType, Expected[i].Kind) << "parameter " << i + 1;
   }
   EXPECT_EQ(Statement->InParamValues()[6].VInteger, -1) << "the 64 bits unchanged";
-  EXPECT_EQ(Statement->InParamValues()[9].VFloat, 1.2345L);
+  EXPECT_EQ(Statement->InParamValues()[9].VRawByteString, "1.2345") << "a currency travels as its exact text";
   EXPECT_EQ(Statement->InParamValues()[10].VString, u"pc");
   EXPECT_EQ(Statement->InParamValues()[15].VBytes, (TBytes{0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66,
                                                            0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));

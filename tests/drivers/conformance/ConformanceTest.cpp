@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,22 @@ void ChangeIsolationLevel(IZConnection* C) {
       C->GetTransactionIsolation() == tiReadCommitted ? tiSerializable : tiReadCommitted;
   C->SetTransactionIsolation(Level);
   EXPECT_EQ(C->GetTransactionIsolation(), Level);
+}
+
+// SQL of conf_types (its drop) for the table conf_types_<Suffix> beside it.
+std::string SiblingTableSQL(std::string SQL, const std::string& Suffix) {
+  const std::string Name = "conf_types", Sibling = Name + "_" + Suffix;
+  for (std::size_t At = SQL.find(Name); At != std::string::npos; At = SQL.find(Name, At + Sibling.size()))
+    SQL.replace(At, Name.size(), Sibling);
+  return SQL;
+}
+
+// A currency's literal, written here from its ten-thousandths.
+std::string CurrencyLiteral(std::int64_t Scaled) {
+  const auto Magnitude = Scaled < 0 ? 0 - static_cast<std::uint64_t>(Scaled) : static_cast<std::uint64_t>(Scaled);
+  char Fraction[8];
+  std::snprintf(Fraction, sizeof Fraction, ".%04u", static_cast<unsigned>(Magnitude % 10000));
+  return (Scaled < 0 ? "-" : "") + std::to_string(Magnitude / 10000) + Fraction;
 }
 
 }  // namespace
@@ -328,11 +347,7 @@ TEST_P(ConformanceTest, DecimalsKeepEveryDigit) {
 // otherwise, would lose or refuse digits).
 TEST_P(ConformanceTest, WideDecimalParametersKeepEveryDigit) {
   if (!Context().WideDecimals) GTEST_SKIP() << "the store keeps no decimal wider than a double";
-  auto Wide = [](std::string SQL) {
-    for (std::size_t At = SQL.find("conf_types"); At != std::string::npos; At = SQL.find("conf_types", At + 15))
-      SQL.replace(At, 10, "conf_types_wide");
-    return SQL;
-  };
+  auto Wide = [](const std::string& SQL) { return SiblingTableSQL(SQL, "wide"); };
   Exec(Connection.get(), Wide(Context().DropTypeTableSQL));
   Exec(Connection.get(), "CREATE TABLE conf_types_wide (id INTEGER NOT NULL PRIMARY KEY, v DECIMAL(18,4))");
   const struct {
@@ -362,6 +377,70 @@ TEST_P(ConformanceTest, WideDecimalParametersKeepEveryDigit) {
   }
   Insert->Close();
   Exec(Connection.get(), Wide(Context().DropTypeTableSQL));
+}
+
+// Currency parameters keep every place to the ends of the currency's range,
+// written and looked up: past 2^53 ten-thousandths a value through a double
+// loses its last places (-922337013685476.25 was written as ...476.20). The
+// row must equal what the server makes of the value's literal (its places,
+// its range); a seeded run
+// adds amounts of every size (TMX_CURRENCY_SEED replays one).
+TEST_P(ConformanceTest, CurrencyParametersKeepEveryPlace) {
+  if (Context().CurrencyType.empty()) GTEST_SKIP() << "the store keeps no currency wider than a double";
+  std::vector<std::int64_t> Values = {INT64_MAX, INT64_MIN, -INT64_MAX, -9223370136854762500LL,
+                                      9223370136854762500LL, 0, 1, -1, 50000};
+  for (std::int64_t Last = 0; Last < 10; ++Last) {
+    Values.push_back(9007199254740990LL + Last);        // about 2^53 ten-thousandths
+    Values.push_back(-9007199254741000LL - Last);
+    Values.push_back(-9223370136854762500LL - Last);    // the amount a sweep found cut
+    Values.push_back(INT64_MAX - 10 + Last);
+  }
+  const char* SeedText = std::getenv("TMX_CURRENCY_SEED");
+  const std::uint64_t Seed = SeedText != nullptr ? std::strtoull(SeedText, nullptr, 10) : std::random_device{}();
+  std::printf("currency seed %llu (TMX_CURRENCY_SEED replays it)\n", static_cast<unsigned long long>(Seed));
+  std::mt19937_64 Random(Seed);
+  for (int i = 0; i < 40; ++i) {
+    // A uniform 64-bit value, shifted so that every size turns up.
+    const auto Bits = static_cast<std::int64_t>(Random());
+    Values.push_back(Bits >> (Random() % 40));
+  }
+  auto Money = [](const std::string& SQL) { return SiblingTableSQL(SQL, "money"); };
+  Exec(Connection.get(), Money(Context().DropTypeTableSQL));
+  Exec(Connection.get(),
+       "CREATE TABLE conf_types_money (id INTEGER NOT NULL PRIMARY KEY, v " + Context().CurrencyType + ")");
+  Ref<IZPreparedStatement> Insert = Prepare(Connection.get(), "INSERT INTO conf_types_money (id, v) VALUES (?, ?)");
+  Ref<IZPreparedStatement> Find =
+      Prepare(Connection.get(), "SELECT COUNT(*) FROM conf_types_money WHERE id = ? AND v = ?");
+  for (std::size_t I = 0; I < Values.size(); ++I) {
+    const std::string Literal = CurrencyLiteral(Values[I]);
+    SCOPED_TRACE(Literal);
+    const int Id = static_cast<int>(I) + 1;
+    Insert->SetInt(1, Id);
+    Insert->SetCurrency(2, Currency::FromScaled(Values[I]));
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+    Ref<IZResultSet> Stored = Select(Connection.get(), "SELECT COUNT(*) FROM conf_types_money WHERE id = " +
+                                                           std::to_string(Id) + " AND v = CAST('" + Literal +
+                                                           "' AS " + Context().CurrencyType + ")");
+    ASSERT_TRUE(Stored->Next());
+    EXPECT_EQ(Stored->GetInt(1), 1) << "the row holds other than the literal";
+    Stored->Close();
+    Find->SetInt(1, Id);
+    Find->SetCurrency(2, Currency::FromScaled(Values[I]));
+    Ref<IZResultSet> Found = Find->ExecuteQueryPrepared();
+    ASSERT_TRUE(Found->Next());
+    EXPECT_EQ(Found->GetInt(1), 1);
+    Found->Close();
+    // Read back as the server keeps the literal (MONEY keeps two places).
+    Ref<IZResultSet> Row = Select(Connection.get(), "SELECT v, CAST('" + Literal + "' AS " +
+                                                        Context().CurrencyType +
+                                                        ") FROM conf_types_money WHERE id = " + std::to_string(Id));
+    ASSERT_TRUE(Row->Next());
+    EXPECT_EQ(Row->GetCurrency(1).Scaled, Row->GetCurrency(2).Scaled);
+    Row->Close();
+  }
+  Insert->Close();
+  Find->Close();
+  Exec(Connection.get(), Money(Context().DropTypeTableSQL));
 }
 
 // Decimals of 28 digits and more keep every digit on every road: read

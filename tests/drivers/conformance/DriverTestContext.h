@@ -113,6 +113,10 @@ struct DriverTestContext {
   // DECIMAL(18,4) column); the suite then writes such values through
   // parameters and finds them whole. Stores over SQLite do not keep them.
   bool WideDecimals = false;
+  // A column type that keeps every currency, -922337203685477.5808 to
+  // 922337203685477.5807 to the ten-thousandth (MONEY, DECIMAL(19,4)); empty
+  // when the store keeps none.
+  std::string CurrencyType;
   // A column type that keeps decimals of 45 digits before the point and 20
   // after (DECIMAL(65,20)); empty when the store keeps no decimal of 28
   // digits and more.

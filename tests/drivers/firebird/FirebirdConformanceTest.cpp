@@ -33,6 +33,7 @@ const DriverTestContext& FirebirdContext() {
         "EXECUTE BLOCK AS BEGIN IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
         "UPPER('conf_types'))) THEN EXECUTE STATEMENT 'DROP TABLE conf_types'; END";
     C.WideDecimals = true;
+    C.CurrencyType = "NUMERIC(18,4)";
     C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
     // Stamps keep tenths of a millisecond; a composite key is found whole.
     C.RowReachCases = {

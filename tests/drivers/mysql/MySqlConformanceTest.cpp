@@ -26,6 +26,7 @@ DriverTestContext MySqlContextWith(const std::string& Name, const std::string& P
   C.SeveralResultsSQL = "UPDATE conf_types SET c_int = c_int + 1; SELECT c_int FROM conf_types";
   C.SeveralResultsProperties = "CLIENT_MULTI_STATEMENTS=TRUE";
   C.WideDecimals = true;
+  C.CurrencyType = "DECIMAL(19,4)";
   C.WideDecimalType = "DECIMAL(65,20)";
   // The zero date is found by the server's own text of it, as a key and as
   // a column of a where-all WHERE.

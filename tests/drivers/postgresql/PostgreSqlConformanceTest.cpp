@@ -26,6 +26,7 @@ DriverTestContext PostgreSqlContextWith(const std::string& Name, const std::stri
   // One PQexec result per call: libpq keeps only the last of several; the
   // resolver does not read generated keys back.
   C.WideDecimals = true;
+  C.CurrencyType = "MONEY";
   C.WideDecimalType = "NUMERIC(65,20)";
   C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
   // 'infinity' is found by the server's own text of it; a year past 9999 is
