@@ -854,14 +854,22 @@ class StatefulTest : public ServerTest {
     }
     return Sql + "tag";
   }
-  std::vector<int> ExpectedShown() {
-    if (!SortKeys.empty())
-      return AskTags("SELECT tag FROM " + Table + "_view WHERE " + ViewWhere() + " ORDER BY " + SortSql());
-    const std::vector<int> Kept = AskTags("SELECT tag FROM " + Table + "_view WHERE " + ViewWhere());
-    const std::set<int> Keep(Kept.begin(), Kept.end());
+  // The tags of the rows shown, in the dataset's order (Also: " AND ..."
+  // narrows them to the rows that also pass it). The order holds the tag of
+  // the two rows that share one twice, side by side: as many of those are
+  // shown as pass, whichever of the two they are.
+  std::vector<int> ExpectedShown(const std::string& Also = "") {
+    const std::string Where = " WHERE " + ViewWhere() + Also;
+    if (!SortKeys.empty()) return AskTags("SELECT tag FROM " + Table + "_view" + Where + " ORDER BY " + SortSql());
+    const std::vector<int> Kept = AskTags("SELECT tag FROM " + Table + "_view" + Where);
+    std::map<int, int> Left;  // of each tag, the rows that pass not yet placed
+    for (int Tag : Kept) ++Left[Tag];
     std::vector<int> Out;
     for (int Tag : Order)
-      if (Keep.count(Tag) != 0) Out.push_back(Tag);
+      if (const auto It = Left.find(Tag); It != Left.end() && It->second > 0) {
+        --It->second;
+        Out.push_back(Tag);
+      }
     if (Out.size() != Kept.size())
       throw Exception("the test's order lost rows: " + Show(Out) + " of " + Show(Kept));
     return Out;
@@ -1265,9 +1273,17 @@ class StatefulTest : public ServerTest {
     return true;
   }
   // Which of the two rows that share a tag is current: 0 the first shown,
-  // 1 the second (unsorted: in fetch order).
-  int TwinOccurrence() const {
+  // 1 the second (unsorted: in fetch order). Where the filter shows one of
+  // two rows equal but for x, it is the one that passes: before either is
+  // written, the first holds NULL in x.
+  int TwinOccurrence() {
     if (ShownIndex < 0 || static_cast<std::size_t>(ShownIndex) > Shown.size()) return 0;
+    if (TwinsEqual && TwinsDiffer() && std::count(Shown.begin(), Shown.end(), kTwin) == 1) {
+      const std::vector<int> Passing = AskTags("SELECT CASE WHEN x IS NULL THEN 0 ELSE 1 END FROM " + Table +
+                                               "_view WHERE tag = " + std::to_string(kTwin) + " AND " + ViewWhere());
+      if (Passing.size() != 1) throw Exception("the test's view passes " + Show(Passing) + " of the rows that share a tag");
+      return Passing.front();
+    }
     return static_cast<int>(std::count(Shown.begin(), Shown.begin() + ShownIndex, kTwin));
   }
   // Edits the current row, Tag.
@@ -1732,14 +1748,10 @@ class StatefulTest : public ServerTest {
     }
     const Variant Key = Keys.size() == 1 ? Keys[0] : Variant::FromArray(Keys);
     Note(std::string(Lookup ? "Lookup" : "Locate") + " [" + Fields + "]" + Shown1);
-    // The first row shown that matches.
-    const std::vector<int> Matching = AskTags("SELECT tag FROM " + Table + "_view WHERE 1 = 1" + Where);
-    int Expected = 0;
-    for (int Tag : this->Shown)
-      if (std::find(Matching.begin(), Matching.end(), Tag) != Matching.end()) {
-        Expected = Tag;
-        break;
-      }
+    // The first row shown that matches (of two rows that share a tag, the
+    // one that matches has its own place).
+    const std::vector<int> Matching = ExpectedShown(Where);
+    const int Expected = Matching.empty() ? 0 : Matching.front();
     int Got = 0;
     try {
       if (Lookup) {
