@@ -40,7 +40,8 @@
 // (the server is asked what it holds, the model learns it so); the generator
 // leaves a row another session changed unedited until then. Refresh is
 // walked with bookmarks taken before it: after Refresh a valid bookmark goes
-// to the same row, else BookmarkValid is false and GotoBookmark raises
+// to the same row (of two rows that share a tag, the one it was taken on),
+// else BookmarkValid is false and GotoBookmark raises
 // "Bookmark was not found". A manual transaction holds a few posts and is
 // committed or rolled back (then the dataset is refreshed). The detail is
 // linked twice: by MasterFields and by a parameter (":n").
@@ -1561,11 +1562,11 @@ class StatefulTest : public ServerTest {
 
   void RefreshStep(TRng& R) {
     // Bookmarks of two rows, taken before.
-    std::vector<std::pair<int, TBookmark>> Marks;
+    std::vector<TMark> Marks;
     if (Walks("bookmarks after Refresh"))
       for (int I = 0; I < 2 && !Shown.empty(); ++I) {
         const int Tag = GoToSomeRow(R);
-        Marks.push_back({Tag, Q->Bookmark()});
+        Marks.push_back({Tag, Q->Bookmark(), CurrentTwinXNull()});
         Note("bookmark of tag " + std::to_string(Tag) + ",");
       }
     const int Before = ShownCurrent;
@@ -1579,12 +1580,27 @@ class StatefulTest : public ServerTest {
     if (!Pending.empty()) return Disagree("Refresh went through with cached updates pending");
     ModelReRead();
     ExpectedCurrent = RefreshedCurrent(Before);
-    for (const auto& [Tag, Mark] : Marks)
-      if (!Stopped) GoToBookmarkAfterRefresh(Tag, Mark);
+    for (const TMark& Mark : Marks)
+      if (!Stopped) GoToBookmarkAfterRefresh(Mark);
+  }
+  // A bookmark, of the row with Tag (XNull: see CurrentTwinXNull).
+  struct TMark {
+    int Tag;
+    TBookmark Mark;
+    int XNull;
+  };
+  // Of two rows that share a tag, unwritten and equal but for a NULL x,
+  // whether the current one holds NULL (-1: not one of them). Another
+  // session's change of them may show only after a re-read.
+  int CurrentTwinXNull() {
+    if (CurrentTag() != kTwin || !TwinsEqual || !TwinsDiffer() || Foreign.count(kTwin) != 0) return -1;
+    return Q->FieldByName("x")->IsNull() ? 1 : 0;
   }
   // A bookmark taken before a re-read goes to its own row, or is no longer
   // valid and raises "Bookmark was not found"; never to another row.
-  void GoToBookmarkAfterRefresh(int Tag, const TBookmark& Mark) {
+  void GoToBookmarkAfterRefresh(const TMark& Marked) {
+    const int Tag = Marked.Tag;
+    const TBookmark& Mark = Marked.Mark;
     const bool Valid = Q->BookmarkValid(Mark);
     Note("GotoBookmark of tag " + std::to_string(Tag) + (Valid ? " (valid)" : " (not valid)"));
     try {
@@ -1600,6 +1616,8 @@ class StatefulTest : public ServerTest {
     if (CurrentTag() != Tag)
       return Disagree("the bookmark of tag " + std::to_string(Tag) + " went to tag " + std::to_string(CurrentTag()) +
                       " after Refresh");
+    if (Marked.XNull >= 0 && CurrentTwinXNull() != Marked.XNull)
+      return Disagree("the bookmark of one of the two rows that share a tag went to the other after Refresh");
     ExpectedCurrent = Tag;
   }
 
