@@ -40,7 +40,8 @@
 // (the server is asked what it holds, the model learns it so); the generator
 // leaves a row another session changed unedited until then. Refresh is
 // walked with bookmarks taken before it: after Refresh a valid bookmark goes
-// to the same row, else BookmarkValid is false and GotoBookmark raises
+// to the same row (of two rows that share a tag, the one it was taken on),
+// else BookmarkValid is false and GotoBookmark raises
 // "Bookmark was not found". A manual transaction holds a few posts and is
 // committed or rolled back (then the dataset is refreshed). The detail is
 // linked twice: by MasterFields and by a parameter (":n").
@@ -854,14 +855,22 @@ class StatefulTest : public ServerTest {
     }
     return Sql + "tag";
   }
-  std::vector<int> ExpectedShown() {
-    if (!SortKeys.empty())
-      return AskTags("SELECT tag FROM " + Table + "_view WHERE " + ViewWhere() + " ORDER BY " + SortSql());
-    const std::vector<int> Kept = AskTags("SELECT tag FROM " + Table + "_view WHERE " + ViewWhere());
-    const std::set<int> Keep(Kept.begin(), Kept.end());
+  // The tags of the rows shown, in the dataset's order (Also: " AND ..."
+  // narrows them to the rows that also pass it). The order holds the tag of
+  // the two rows that share one twice, side by side: as many of those are
+  // shown as pass, whichever of the two they are.
+  std::vector<int> ExpectedShown(const std::string& Also = "") {
+    const std::string Where = " WHERE " + ViewWhere() + Also;
+    if (!SortKeys.empty()) return AskTags("SELECT tag FROM " + Table + "_view" + Where + " ORDER BY " + SortSql());
+    const std::vector<int> Kept = AskTags("SELECT tag FROM " + Table + "_view" + Where);
+    std::map<int, int> Left;  // of each tag, the rows that pass not yet placed
+    for (int Tag : Kept) ++Left[Tag];
     std::vector<int> Out;
     for (int Tag : Order)
-      if (Keep.count(Tag) != 0) Out.push_back(Tag);
+      if (const auto It = Left.find(Tag); It != Left.end() && It->second > 0) {
+        --It->second;
+        Out.push_back(Tag);
+      }
     if (Out.size() != Kept.size())
       throw Exception("the test's order lost rows: " + Show(Out) + " of " + Show(Kept));
     return Out;
@@ -1265,9 +1274,17 @@ class StatefulTest : public ServerTest {
     return true;
   }
   // Which of the two rows that share a tag is current: 0 the first shown,
-  // 1 the second (unsorted: in fetch order).
-  int TwinOccurrence() const {
+  // 1 the second (unsorted: in fetch order). Where the filter shows one of
+  // two rows equal but for x, it is the one that passes: before either is
+  // written, the first holds NULL in x.
+  int TwinOccurrence() {
     if (ShownIndex < 0 || static_cast<std::size_t>(ShownIndex) > Shown.size()) return 0;
+    if (TwinsEqual && TwinsDiffer() && std::count(Shown.begin(), Shown.end(), kTwin) == 1) {
+      const std::vector<int> Passing = AskTags("SELECT CASE WHEN x IS NULL THEN 0 ELSE 1 END FROM " + Table +
+                                               "_view WHERE tag = " + std::to_string(kTwin) + " AND " + ViewWhere());
+      if (Passing.size() != 1) throw Exception("the test's view passes " + Show(Passing) + " of the rows that share a tag");
+      return Passing.front();
+    }
     return static_cast<int>(std::count(Shown.begin(), Shown.begin() + ShownIndex, kTwin));
   }
   // Edits the current row, Tag.
@@ -1545,11 +1562,11 @@ class StatefulTest : public ServerTest {
 
   void RefreshStep(TRng& R) {
     // Bookmarks of two rows, taken before.
-    std::vector<std::pair<int, TBookmark>> Marks;
+    std::vector<TMark> Marks;
     if (Walks("bookmarks after Refresh"))
       for (int I = 0; I < 2 && !Shown.empty(); ++I) {
         const int Tag = GoToSomeRow(R);
-        Marks.push_back({Tag, Q->Bookmark()});
+        Marks.push_back({Tag, Q->Bookmark(), CurrentTwinXNull()});
         Note("bookmark of tag " + std::to_string(Tag) + ",");
       }
     const int Before = ShownCurrent;
@@ -1563,12 +1580,27 @@ class StatefulTest : public ServerTest {
     if (!Pending.empty()) return Disagree("Refresh went through with cached updates pending");
     ModelReRead();
     ExpectedCurrent = RefreshedCurrent(Before);
-    for (const auto& [Tag, Mark] : Marks)
-      if (!Stopped) GoToBookmarkAfterRefresh(Tag, Mark);
+    for (const TMark& Mark : Marks)
+      if (!Stopped) GoToBookmarkAfterRefresh(Mark);
+  }
+  // A bookmark, of the row with Tag (XNull: see CurrentTwinXNull).
+  struct TMark {
+    int Tag;
+    TBookmark Mark;
+    int XNull;
+  };
+  // Of two rows that share a tag, unwritten and equal but for a NULL x,
+  // whether the current one holds NULL (-1: not one of them). Another
+  // session's change of them may show only after a re-read.
+  int CurrentTwinXNull() {
+    if (CurrentTag() != kTwin || !TwinsEqual || !TwinsDiffer() || Foreign.count(kTwin) != 0) return -1;
+    return Q->FieldByName("x")->IsNull() ? 1 : 0;
   }
   // A bookmark taken before a re-read goes to its own row, or is no longer
   // valid and raises "Bookmark was not found"; never to another row.
-  void GoToBookmarkAfterRefresh(int Tag, const TBookmark& Mark) {
+  void GoToBookmarkAfterRefresh(const TMark& Marked) {
+    const int Tag = Marked.Tag;
+    const TBookmark& Mark = Marked.Mark;
     const bool Valid = Q->BookmarkValid(Mark);
     Note("GotoBookmark of tag " + std::to_string(Tag) + (Valid ? " (valid)" : " (not valid)"));
     try {
@@ -1584,6 +1616,8 @@ class StatefulTest : public ServerTest {
     if (CurrentTag() != Tag)
       return Disagree("the bookmark of tag " + std::to_string(Tag) + " went to tag " + std::to_string(CurrentTag()) +
                       " after Refresh");
+    if (Marked.XNull >= 0 && CurrentTwinXNull() != Marked.XNull)
+      return Disagree("the bookmark of one of the two rows that share a tag went to the other after Refresh");
     ExpectedCurrent = Tag;
   }
 
@@ -1732,14 +1766,10 @@ class StatefulTest : public ServerTest {
     }
     const Variant Key = Keys.size() == 1 ? Keys[0] : Variant::FromArray(Keys);
     Note(std::string(Lookup ? "Lookup" : "Locate") + " [" + Fields + "]" + Shown1);
-    // The first row shown that matches.
-    const std::vector<int> Matching = AskTags("SELECT tag FROM " + Table + "_view WHERE 1 = 1" + Where);
-    int Expected = 0;
-    for (int Tag : this->Shown)
-      if (std::find(Matching.begin(), Matching.end(), Tag) != Matching.end()) {
-        Expected = Tag;
-        break;
-      }
+    // The first row shown that matches (of two rows that share a tag, the
+    // one that matches has its own place).
+    const std::vector<int> Matching = ExpectedShown(Where);
+    const int Expected = Matching.empty() ? 0 : Matching.front();
     int Got = 0;
     try {
       if (Lookup) {
