@@ -47,18 +47,13 @@ bool Stopped(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'T' || line[close + 2] == 't');
 }
 
-enum class WhenStopped : bool { Wait, GiveUp };
-
 // Waits for `pid` to end until `deadline`, calling `between` (when set) between its looks; true when
-// it ended (and was reaped). With GiveUp, false at once once it is stopped: a stopped process reads
-// nothing of its pipe and never ends by itself.
-bool WaitForExit(pid_t pid, Clock::time_point deadline, const std::function<void()>& between = {},
-                 WhenStopped stopped = WhenStopped::Wait) {
+// it ended (and was reaped).
+bool WaitForExit(pid_t pid, Clock::time_point deadline, const std::function<void()>& between = {}) {
   while (true) {
     pid_t done = ::waitpid(pid, nullptr, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    if (stopped == WhenStopped::GiveUp && Stopped(pid)) return false;
     if (between) between();
     ::usleep(10000);
   }
@@ -484,11 +479,12 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_
   if (writer_.joinable()) writer_.join();
   CloseCommands();
   if (pid_ > 0) {
-    // The closed pipe ends the browser. One stopped (it never reads its pipe to its end) is killed at
-    // once; its helpers, held still with it, are the program's end's to end and count. One that runs
-    // but does not end within the bound has failed: it is killed, and the processes it left (now ours,
-    // and not reaped by anyone else) are ended and reaped.
-    if (!WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting, WhenStopped::GiveUp)) {
+    // The closed pipe ends the browser; one that does not end within the bound is killed. A stopped one
+    // is waited for all the same (the wait lets the program in, whose wait window keeps painting); its
+    // helpers, held still with it, are the program's end's to end and count. One that runs but does not
+    // end within the bound has failed: the processes it left (now ours, and not reaped by anyone else)
+    // are ended and reaped.
+    if (!WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting)) {
       if (!Stopped(pid_)) failed_ = true;
       KillAndReap(pid_, deadline, while_waiting);
     }

@@ -72,8 +72,8 @@ class DevToolsPipe {
   bool Send(std::string message, Clock::time_point deadline);
   // The browser failed otherwise (it answers nothing): it is killed, and the pipe reports it closed.
   void Kill(const std::string& why);
-  // Closes the command pipe, lets the browser end within a bound, then kills what is left of it; a
-  // browser stopped (SIGSTOP) never reads its pipe to its end, and is killed at once. Of a browser that
+  // Closes the command pipe, lets the browser end within a bound, then kills what is left of it (a
+  // stopped one too, whose wait still lets the program in). Of a browser that
   // failed before (killed, or gone without our asking), or that ran but did not end within that
   // bound, every process it left (its helpers, stopped ones too: platform/process/BrowserProcesses.h)
   // is ended and reaped as well: the browser that replaces it must not leave them behind, nor the

@@ -6,7 +6,7 @@
 // again and the page loaded again in it, and so is one that stops reading its commands (a command never
 // holds the GUI thread); an invalid certificate is put to the request handler, whose answer holds, and
 // a load reports its progress. The engine's end lets the program's pump in while it waits for its child
-// browser to end (a stopped one it kills at once), and runs none of its own tasks there; a browser ended
+// browser to end, and runs none of its own tasks there; a browser ended
 // with no page left is started again only for the next page. Runs offscreen, one test per process.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -170,15 +170,14 @@ void RunWhatIsQueued() {
   ASSERT_TRUE(PumpUntil([] { return ran.load(); }));
 }
 
-TEST_F(ChromiumEngine, TheEndKillsAStoppedChildAtOnceAndRunsNoTaskOfItsOwnInTheProgramsPump) {
-  // The child browser stopped: it never reads its closed pipe, so the end does not wait for it to end
-  // by itself, and kills it at once. Whatever the end waits for, it lets the program's pump in, which
-  // runs the program's event loop: by then none of the engine's own tasks runs, not even one the
-  // program queued for the UI thread before.
+TEST_F(ChromiumEngine, TheEndLetsTheProgramInWhileItWaitsForItsChildAndRunsNoTaskOfItsOwnThere) {
+  // The child browser stopped: the end closes its pipe and waits for it to end, up to its bound, and
+  // kills it then. Meanwhile it calls the program's pump, which runs the program's event loop: by then
+  // none of the engine's own tasks runs, not even one the program queued for the UI thread before.
   struct Seen {
     pid_t child;
     int calls = 0;
-    int child_stopped = 0;  // calls made while the child was still stopped: the end waited for it
+    int child_stopped = 0;  // calls made while the child was still stopped, before the engine ended it
   } seen{ChildWithNoPageLeft()};
   ASSERT_GT(seen.child, 0);
   static std::atomic<bool> task_ran{false};
@@ -194,8 +193,7 @@ TEST_F(ChromiumEngine, TheEndKillsAStoppedChildAtOnceAndRunsNoTaskOfItsOwnInTheP
       &seen);
   cef_shutdown();
   tmx_engine_set_shutdown_pump(nullptr, nullptr);
-  EXPECT_EQ(seen.child_stopped, 0) << "the end waited for a stopped child to end by itself (" << seen.calls
-                                   << " calls of the pump)";
+  EXPECT_GT(seen.child_stopped, 0) << seen.calls << " calls of the pump";
   EXPECT_FALSE(task_ran.load()) << "a task of the engine ran in the program's pump";
   EXPECT_EQ(StateOf(seen.child), 0) << "the child browser was not reaped";
 }
