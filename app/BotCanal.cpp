@@ -45,6 +45,13 @@ bool RecusadoPeloConteudo(const std::exception& e) {
   return sql != nullptr && std::find(kCodigos.begin(), kCodigos.end(), sql->ErrorCode()) != kCodigos.end();
 }
 
+// How long a writer waits for the one before it to finish on the server
+// (an insert in flight on a connection left behind), well within the
+// connection's read timeout.
+constexpr int kEsperaVezSegundos = 10;
+// The lock's name: one per database, within the server's 64 characters.
+constexpr const char* kNomeDaVez = "concat('tramontix.registros.', md5(database()))";
+
 }  // namespace
 
 TBotCanal::TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log, const std::string& diario)
@@ -473,6 +480,10 @@ void TBotCanal::GravarPendentes() {
       GuardarTentativa(registro);
       throw;
     }
+    if (resultado == TResultadoGravacao::Deixado) {
+      GuardarTentativa(registro);
+      return;
+    }
     if (resultado == TResultadoGravacao::Recusado) {
       GuardarTentativa(registro);
       AdiarTentativa();
@@ -518,10 +529,11 @@ void TBotCanal::GuardarTentativa(const TRegistro& registro) {
 
 TBotCanal::TResultadoGravacao TBotCanal::GravarOuDescartar(TRegistro& registro) {
   try {
-    Gravar(registro);
-    return TResultadoGravacao::Gravado;
+    return Gravar(registro) ? TResultadoGravacao::Gravado : TResultadoGravacao::Deixado;
   } catch (const std::exception& e) {
+    // A lost connection gave the lock back with it.
     if (!FConexao->PingServer()) throw;
+    DevolverVez();
     if (RecusadoPeloConteudo(e)) {
       // The server refused this row itself: it could never be written and
       // must not hold up the rows after it, so the log keeps it instead.
@@ -535,9 +547,13 @@ TBotCanal::TResultadoGravacao TBotCanal::GravarOuDescartar(TRegistro& registro) 
   }
 }
 
-void TBotCanal::Gravar(TRegistro& registro) {
+bool TBotCanal::Gravar(TRegistro& registro) {
+  TomarVez();
   if (registro.codigoAntes) {
-    if (JaGravado(registro)) return;
+    if (JaGravado(registro)) {
+      DevolverVez();
+      return true;
+    }
   } else {
     registro.codigoAntes = MaiorCodigo();
     try {
@@ -545,6 +561,15 @@ void TBotCanal::Gravar(TRegistro& registro) {
     } catch (const std::exception& e) {
       DiarioFalhou(e);
     }
+  }
+  // The end gave up on this road (a server that did not answer): the next
+  // start writes the row from the journal, so this road must not. Looked at
+  // after the code is in the journal, so that a row this road does insert
+  // is looked for there by the next start, which waits for the insert on
+  // the server's lock.
+  if (FimChegou()) {
+    DevolverVez();
+    return false;
   }
   // Date and time of the moment the contact was answered, also for a row
   // written later; id and phone go as parameters, never as SQL text.
@@ -556,6 +581,33 @@ void TBotCanal::Gravar(TRegistro& registro) {
   insert->SetString(4, Texto(registro.telefone));
   insert->ExecuteUpdatePrepared();
   insert->Close();
+  DevolverVez();
+  return true;
+}
+
+void TBotCanal::TomarVez() {
+  Ref<IZPreparedStatement> pedido = FConexao->DbcConnection()->PrepareStatement(
+      Texto(std::string("select get_lock(") + kNomeDaVez + ", ?)"));
+  pedido->SetInt(1, kEsperaVezSegundos);
+  Ref<IZResultSet> resposta = pedido->ExecuteQueryPrepared();
+  const bool tomada = resposta->Next() && !resposta->IsNull(1) && resposta->GetInt(1) == 1;
+  resposta->Close();
+  pedido->Close();
+  if (!tomada)
+    throw Exception("outra conexão ainda grava um registro de atendimento há mais de " +
+                    std::to_string(kEsperaVezSegundos) + " s");
+}
+
+void TBotCanal::DevolverVez() {
+  try {
+    Ref<IZResultSet> resposta =
+        FConexao->DbcConnection()
+            ->PrepareStatement(Texto(std::string("select release_lock(") + kNomeDaVez + ")"))
+            ->ExecuteQueryPrepared();
+    resposta->Close();
+  } catch (const std::exception&) {
+    // the connection is lost: the server gave the lock back with it
+  }
 }
 
 long long TBotCanal::MaiorCodigo() {

@@ -157,7 +157,8 @@ class TBotCanal : public IBotDados {
     // the rows after this code before writing it again.
     std::optional<long long> codigoAntes;
   };
-  enum class TResultadoGravacao { Gravado, Descartado, Recusado };
+  // Deixado: the end gave up on this road before the row went to the server.
+  enum class TResultadoGravacao { Gravado, Descartado, Recusado, Deixado };
 
   // ---- worker thread ----
   void Executar();
@@ -176,7 +177,16 @@ class TBotCanal : public IBotDados {
   // refuses to write. Raises when the server is away.
   void GravarPendentes();
   TResultadoGravacao GravarOuDescartar(TRegistro& registro);
-  void Gravar(TRegistro& registro);
+  // Writes the row unless the end gave up on this road first (answers
+  // false: the row waits in the journal for the next start).
+  bool Gravar(TRegistro& registro);
+  // The server's lock of the rows' writer, held by this connection from the
+  // look at the table to the row's insert: a road the end left behind may
+  // still have an insert in flight, and the next writer decides only once
+  // the server has run it (or dropped that connection). Raises when it
+  // stays taken past its bound.
+  void TomarVez();
+  void DevolverVez();
   // Whether an earlier attempt wrote the row after all.
   bool JaGravado(const TRegistro& registro);
   long long MaiorCodigo();
