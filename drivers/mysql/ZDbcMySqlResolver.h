@@ -1,6 +1,7 @@
 // The MySQL resolver of cached result sets: the generic INSERT, UPDATE and
 // DELETE statements, auto-increment columns of inserted rows filled from
-// the server's new id, zero dates matched in WHERE clauses, FLOATs the text
+// the server's new id, zero dates matched in WHERE clauses, a row found
+// counted though the UPDATE changed none of its values, FLOATs the text
 // protocol printed with six digits found by the server's text of them, and
 // tables that cannot take a statement back written one row at most.
 #pragma once
@@ -34,6 +35,10 @@ class TZMySQLCachedResolver : public TZGenericCachedResolver {
   // that reaches a single row at most, or a refusal before anything runs.
   UnicodeString FormWhereClause(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor) override;
   bool TableTakesBack() override;
+  // MariaDB counts the rows an UPDATE changed: a row found that already
+  // held every value written (a moment the column rounds to the one it
+  // holds) counts too, as the rows matched the server reports.
+  int ExecuteCountingFoundRows(IZPreparedStatement* Statement) override;
   // A FLOAT the text protocol printed is compared by the server's text of it.
   [[noreturn]] void RaiseCountNotOne(int Count, bool TakenBack) override;
   UnicodeString FormValueCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName,

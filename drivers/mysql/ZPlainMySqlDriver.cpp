@@ -99,6 +99,7 @@ void TZMySQLPlainDriver::LoadApi() {
   auto Bind = [this](auto& Slot, const char* Name) { BindEntryPoint(*FLoader, Slot, Name); };
 #define TMX_BIND(name) Bind(FApi.name, #name)
   TMX_BIND(mysql_affected_rows);
+  TMX_BIND(mysql_info);
   TMX_BIND(mysql_character_set_name);
   TMX_BIND(mysql_close);
   TMX_BIND(mysql_connect);
@@ -388,6 +389,10 @@ unsigned long TZMySQLPlainDriver::GetServerVersion(MYSQL* Handle) {
 std::uint64_t TZMySQLPlainDriver::GetAffectedRows(MYSQL* Handle) {
   TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_affected_rows)(Handle);
+}
+const char* TZMySQLPlainDriver::GetInfo(MYSQL* Handle) {
+  TZHandleGate::Await(Handle);
+  return FApi.mysql_info ? FApi.mysql_info(Handle) : nullptr;
 }
 const char* TZMySQLPlainDriver::character_set_name(MYSQL* Handle) {
   TZHandleGate::Await(Handle);

@@ -25,6 +25,10 @@ class IZMySQLPlainDriver : public virtual IZPlainDriver {
   virtual unsigned long GetClientVersion() = 0;
   virtual unsigned long GetServerVersion(MYSQL* Handle) = 0;
   virtual std::uint64_t GetAffectedRows(MYSQL* Handle) = 0;
+  // The server's words on the last statement ("Rows matched: 1  Changed: 0
+  // Warnings: 0" after an UPDATE, in its messages' language); null when it
+  // gave none.
+  virtual const char* GetInfo(MYSQL* Handle) = 0;
   virtual const char* character_set_name(MYSQL* Handle) = 0;
   virtual void Close(MYSQL* Handle) = 0;
   virtual MYSQL* Connect(MYSQL* Handle, const char* Host, const char* User, const char* Password) = 0;
@@ -126,6 +130,7 @@ class IZMySQLPlainDriver : public virtual IZPlainDriver {
 // loaded library does not export the name.
 struct TZMySQLApi {
   decltype(&::mysql_affected_rows) mysql_affected_rows = nullptr;
+  decltype(&::mysql_info) mysql_info = nullptr;
   decltype(&::mysql_character_set_name) mysql_character_set_name = nullptr;
   decltype(&::mysql_close) mysql_close = nullptr;
   MYSQL*(STDCALL* mysql_connect)(MYSQL*, const char*, const char*, const char*) = nullptr;
@@ -240,6 +245,7 @@ class TZMySQLPlainDriver : public TZAbstractPlainDriver, public virtual IZMySQLP
   unsigned long GetClientVersion() override;
   unsigned long GetServerVersion(MYSQL* Handle) override;
   std::uint64_t GetAffectedRows(MYSQL* Handle) override;
+  const char* GetInfo(MYSQL* Handle) override;
   const char* character_set_name(MYSQL* Handle) override;
   void Close(MYSQL* Handle) override;
   MYSQL* Connect(MYSQL* Handle, const char* Host, const char* User, const char* Password) override;

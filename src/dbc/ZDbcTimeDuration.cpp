@@ -16,9 +16,6 @@ std::string Quote(const std::string& Text, bool Quoted) {
   return Quoted ? "'" + Text + "'" : Text;
 }
 
-constexpr TDateTime MinutesPerDay = 24.0 * 60.0;
-constexpr TDateTime SecondsPerDay = MinutesPerDay * 60.0;
-
 bool ReadDigits(const char*& P, const char* End, int MinDigits, int MaxDigits, long long& Value) {
   int Count = 0;
   Value = 0;
@@ -94,7 +91,10 @@ bool DurationTextToDays(std::string_view Text, TDateTime& Result) {
     for (; Digits < 3; ++Digits) Millis *= 10;
   }
   if (P != End || Minutes > 59 || Seconds > 59) return false;
-  const TDateTime Days = Hours / 24.0 + Minutes / MinutesPerDay + (Seconds + Millis / 1000.0) / SecondsPerDay;
+  // One division of the whole milliseconds (exact in a double): the value
+  // the same time of day has when a program encodes it, or a driver reads
+  // it from parts. A sum of the parts' fractions may miss it by a bit.
+  const TDateTime Days = static_cast<double>(((Hours * 60 + Minutes) * 60 + Seconds) * 1000 + Millis) / MSecsPerDay;
   Result = Negative ? -Days : Days;
   return true;
 }

@@ -1,5 +1,6 @@
 // Posts and reverts of a sorted, filtered or cached query dataset on the
 // real PostgreSQL server (the cases: PostCases.h).
+#include "tests/datasets/HeldValuePostCases.h"
 #include "tests/datasets/PostCases.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
 
@@ -16,6 +17,14 @@ TEST_F(ZQueryPostsPostgreSQLTest, SortedFilteredPostKeepsItsRows) {
 }
 TEST_F(ZQueryPostsPostgreSQLTest, RevertedRecordLeavesNoTrace) {
   RevertedRecordLeavesNoTrace();
+}
+
+TEST_F(ZQueryPostsPostgreSQLTest, PostOfValuesTheRowHoldsFindsItsRow) {
+  THeldValuePostCases(*Connection, {"TIMESTAMP(3)",
+                                    "TIME(6)",
+                                    {{"keyed", true, ""}, {"keyless", false, ""}},
+                                    {{"plain", {}}}})
+      .PostOfValuesTheRowHoldsFindsItsRow();
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "drivers/mysql/ZDbcMySqlResolver.h"
 #include "drivers/mysql/ZDbcMySqlResultSet.h"
@@ -230,6 +235,48 @@ TEST_F(MySqlStatementTest, DateAndTimeValues) {
     ASSERT_TRUE(RS->Next());
     EXPECT_NEAR(RS->GetTime(3), H / 24.0, 1e-9) << H;
     EXPECT_NEAR(RS->GetTimestamp(3), H / 24.0, 1e-9) << H;
+  }
+}
+
+// A TIME reads as its whole milliseconds divided once by a day's (the
+// double a program's EncodeTime gives a time of day, and the binary
+// protocol's read), on both protocols: a sum of the parts' fractions missed
+// it by a bit, and the dataset then took the same time set back into its
+// field for a change. Generated times (seeded), durations past a day and
+// below zero among them, over columns with three and six places.
+TEST_F(MySqlStatementTest, TimesReadAsTheirWholeMillisecondsOnBothProtocols) {
+  const unsigned Seed = 20261216;
+  SCOPED_TRACE("seed " + std::to_string(Seed));
+  std::mt19937 Random(Seed);
+  std::vector<long long> Millis = {0, 1, 999, 58666875, 29297875, 86399999, 86400000, -1, -58666875,
+                                   3020399999LL, -3020399999LL};
+  for (int I = 0; I < 300; ++I) Millis.push_back(static_cast<long long>(Random() % 86400000U));
+  for (int I = 0; I < 100; ++I)
+    Millis.push_back((Random() % 2 == 0 ? 1 : -1) * static_cast<long long>(Random() % 3020400000ULL));
+  Exec(Connection, "CREATE TEMPORARY TABLE st_ms (id INT, t3 TIME(3), t6 TIME(6))");
+  std::string Rows;
+  for (std::size_t I = 0; I < Millis.size(); ++I) {
+    const long long A = std::llabs(Millis[I]);
+    char Text[48];
+    std::snprintf(Text, sizeof Text, "'%s%lld:%02lld:%02lld.%03lld'", Millis[I] < 0 ? "-" : "", A / 3600000,
+                  A / 60000 % 60, A / 1000 % 60, A % 1000);
+    Rows += std::string(Rows.empty() ? "" : ", ") + "(" + std::to_string(I) + ", " + Text + ", " + Text + ")";
+  }
+  Exec(Connection, "INSERT INTO st_ms VALUES " + Rows);
+  const char* SQL = "SELECT id, t3, t6 FROM st_ms ORDER BY id";
+  for (const bool Binary : {false, true}) {
+    SCOPED_TRACE(Binary ? "binary protocol" : "text protocol");
+    Ref<IZResultSet> RS = Binary ? Prepare(SQL, "preferprepared=true")->ExecuteQueryPrepared() : Query(SQL);
+    std::size_t Read = 0;
+    for (; RS->Next(); ++Read) {
+      const long long Ms = Millis.at(static_cast<std::size_t>(RS->GetInt(1)));
+      const double Expected = static_cast<double>(Ms) / 86400000.0;
+      for (const int Column : {2, 3}) {
+        const double Time = RS->GetTime(Column);
+        EXPECT_EQ(Time, Expected) << Ms << " ms read as " << std::hexfloat << Time << ", not " << Expected;
+      }
+    }
+    EXPECT_EQ(Read, Millis.size());
   }
 }
 
