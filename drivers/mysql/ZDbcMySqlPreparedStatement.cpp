@@ -815,6 +815,11 @@ int TZMySQLPreparedStatement::ExecuteUpdatePrepared() {
   return Count;
 }
 
+int TZMySQLPreparedStatement::ExecuteCountingFoundRows() {
+  return RowsFoundByUpdate(FPlainDriver.get(), FMySQLConnection->GetConnectionHandle(),
+                           ExecuteUpdatePrepared());
+}
+
 bool TZMySQLPreparedStatement::ExecutePrepared() {
   CloseOpenResultSet();
   ExecuteOnServer();

@@ -94,6 +94,7 @@ class TZMySQLPreparedStatement : public TZAbstractPreparedStatement {
   bool GetMoreResults() override;
   Ref<IZResultSet> ExecuteQueryPrepared() override;
   int ExecuteUpdatePrepared() override;
+  int ExecuteCountingFoundRows() override;
   bool ExecutePrepared() override;
   void Prepare() override;
   void Unprepare() override;

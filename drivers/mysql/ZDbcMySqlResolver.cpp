@@ -1,11 +1,8 @@
 #include "drivers/mysql/ZDbcMySqlResolver.h"
 
 #include <algorithm>
-#include <climits>
-#include <optional>
 #include <set>
 #include <string_view>
-#include <vector>
 
 #include "drivers/mysql/ZDbcMySql.h"
 #include "drivers/mysql/ZDbcMySqlUtils.h"
@@ -31,29 +28,6 @@ const char16_t* ZeroValueOf(TZSQLType Type) {
     default:
       return nullptr;
   }
-}
-
-// The rows an UPDATE's WHERE found, read from the server's words on it:
-// "Rows matched: 3  Changed: 1  Warnings: 0", in its messages' language
-// ("Linhas que combinaram: 3 - Alteradas: 1 - Avisos: 0"), where every
-// language gives the three numbers in this order. Nothing unless the text
-// holds three numbers whose second is the count of rows changed.
-std::optional<int> RowsFoundByUpdate(const char* Info, int Changed) {
-  if (Info == nullptr || Changed < 0) return std::nullopt;
-  std::vector<long long> Numbers;
-  for (const char* P = Info; *P != '\0';) {
-    if (*P < '0' || *P > '9') {
-      ++P;
-      continue;
-    }
-    long long N = 0;
-    for (; *P >= '0' && *P <= '9'; ++P)
-      if (N <= INT_MAX) N = N * 10 + (*P - '0');
-    Numbers.push_back(N);
-  }
-  if (Numbers.size() != 3 || Numbers[1] != Changed || Numbers[0] < Changed || Numbers[0] > INT_MAX)
-    return std::nullopt;
-  return static_cast<int>(Numbers[0]);
 }
 
 // The decimals the server gives a FLOAT declared without them: the text
@@ -184,11 +158,6 @@ UnicodeString TZMySQLCachedResolver::FormWhereClause(TZResolverParameters& Colum
                          "every column is sure to be found alone; nothing was written");
   FWhereIsUnique = true;
   return Where + u" LIMIT 1";
-}
-
-int TZMySQLCachedResolver::ExecuteCountingFoundRows(IZPreparedStatement* Statement) {
-  const int Changed = Statement->ExecuteUpdatePrepared();
-  return RowsFoundByUpdate(FPlainDriver->GetInfo(CurrentHandle()), Changed).value_or(Changed);
 }
 
 // A MyISAM table (or another engine without transactions) keeps what a

@@ -35,10 +35,6 @@ class TZMySQLCachedResolver : public TZGenericCachedResolver {
   // that reaches a single row at most, or a refusal before anything runs.
   UnicodeString FormWhereClause(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor) override;
   bool TableTakesBack() override;
-  // MariaDB counts the rows an UPDATE changed: a row found that already
-  // held every value written (a moment the column rounds to the one it
-  // holds) counts too, as the rows matched the server reports.
-  int ExecuteCountingFoundRows(IZPreparedStatement* Statement) override;
   // A FLOAT the text protocol printed is compared by the server's text of it.
   [[noreturn]] void RaiseCountNotOne(int Count, bool TakenBack) override;
   UnicodeString FormValueCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName,

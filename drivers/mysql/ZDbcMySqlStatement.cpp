@@ -146,11 +146,17 @@ int TZMySQLEmulatedPreparedStatement::ExecuteUpdatePrepared() {
   } else {
     Count = static_cast<int>(FPlainDriver->GetAffectedRows(H));
   }
+  FLastRowsFound = RowsFoundByUpdate(FPlainDriver.get(), H, Count);
   // Every statement of the text runs; a later one's error is raised.
   FlushPendingResults();
   FLastUpdateCount = Count;
   TZEmulatedPreparedStatement_A::ExecutePrepared();
   return Count;
+}
+
+int TZMySQLEmulatedPreparedStatement::ExecuteCountingFoundRows() {
+  ExecuteUpdatePrepared();
+  return FLastRowsFound;
 }
 
 bool TZMySQLEmulatedPreparedStatement::ExecutePrepared() {

@@ -20,6 +20,7 @@ class TZMySQLEmulatedPreparedStatement : public TZEmulatedPreparedStatement_A {
   bool GetMoreResults() override;
   Ref<IZResultSet> ExecuteQueryPrepared() override;
   int ExecuteUpdatePrepared() override;
+  int ExecuteCountingFoundRows() override;
   bool ExecutePrepared() override;
   void Prepare() override;
   void Unprepare() override;
@@ -46,6 +47,8 @@ class TZMySQLEmulatedPreparedStatement : public TZEmulatedPreparedStatement_A {
   bool FUseDefaults = true;
   bool FUseResult = false;
   std::int32_t FResultsCount = 0;
+  // Of the last ExecuteUpdatePrepared, read before the results after it.
+  std::int32_t FLastRowsFound = -1;
 };
 
 class TZMySQLStatement : public TZMySQLEmulatedPreparedStatement {

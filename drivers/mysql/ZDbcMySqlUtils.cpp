@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drivers/mysql/ZDbcMySql.h"
 #include "src/core/ZDateTimeText.h"
@@ -142,7 +145,34 @@ bool IsTextType(TZSQLType T) {
   return T == stString || T == stUnicodeString || T == stAsciiStream || T == stUnicodeStream;
 }
 
+// The rows an UPDATE's WHERE found, read from the server's words on it:
+// "Rows matched: 3  Changed: 1  Warnings: 0", in its messages' language
+// ("Linhas que combinaram: 3 - Alteradas: 1 - Avisos: 0"), where every
+// language gives the three numbers in this order. Nothing unless the text
+// holds three numbers whose second is the count of rows changed.
+std::optional<int> RowsMatchedInInfo(const char* Info, int Changed) {
+  if (Info == nullptr || Changed < 0) return std::nullopt;
+  std::vector<long long> Numbers;
+  for (const char* P = Info; *P != '\0';) {
+    if (*P < '0' || *P > '9') {
+      ++P;
+      continue;
+    }
+    long long N = 0;
+    for (; *P >= '0' && *P <= '9'; ++P)
+      if (N <= INT_MAX) N = N * 10 + (*P - '0');
+    Numbers.push_back(N);
+  }
+  if (Numbers.size() != 3 || Numbers[1] != Changed || Numbers[0] < Changed || Numbers[0] > INT_MAX)
+    return std::nullopt;
+  return static_cast<int>(Numbers[0]);
+}
+
 }  // namespace
+
+int RowsFoundByUpdate(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle, int Changed) {
+  return RowsMatchedInInfo(PlainDriver->GetInfo(Handle), Changed).value_or(Changed);
+}
 
 void EnterSilentMySQLError() {
   ++SilentMySQLErrorDepth;

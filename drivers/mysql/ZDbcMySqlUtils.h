@@ -32,6 +32,12 @@ class EZMySQLSilentException : public EAbort {
   const char* ClassName() const noexcept override { return "EZMySQLSilentException"; }
 };
 
+// The rows the last UPDATE on Handle found, of which Changed were changed:
+// MariaDB counts only the rows changed, and reports the rows its WHERE
+// matched ("Rows matched: 1  Changed: 0  Warnings: 0", in its messages'
+// language). Changed itself after any other statement.
+int RowsFoundByUpdate(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle, int Changed);
+
 // Silent mode of the calling thread (nesting counter).
 void EnterSilentMySQLError();
 void LeaveSilentMySQLError();

@@ -709,7 +709,7 @@ void TZGenericCachedResolver::ExecuteReachingOneRow(IZPreparedStatement* Stateme
     throw EZSQLException(
         "The row cannot be written back: its table cannot take a statement back, and no condition of values the "
         "row holds exactly reaches that row alone; nothing was written");
-  const int Count = ExecuteCountingFoundRows(Statement);
+  const int Count = Statement->ExecuteCountingFoundRows();
   if (Count != 1) RaiseCountNotOne(Count, false);
 }
 
@@ -735,7 +735,7 @@ int TZGenericCachedResolver::ExecuteTakingBack(IZPreparedStatement* Statement) {
   else
     RunSQL(SavepointTexts().Set);
   try {
-    const int Count = ExecuteCountingFoundRows(Statement);
+    const int Count = Statement->ExecuteCountingFoundRows();
     if (Count != 1)
       TakeBack(OwnTransaction);
     else if (OwnTransaction)

@@ -153,10 +153,6 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   // Runs a statement so that it can be taken back, and takes it back when
   // its count is not one.
   int ExecuteTakingBack(IZPreparedStatement* Statement);
-  // Runs an UPDATE or DELETE and answers the rows its WHERE found, the row
-  // that already held every value written included. A driver whose server
-  // counts only the rows a statement changed answers the rows found.
-  virtual int ExecuteCountingFoundRows(IZPreparedStatement* Statement) { return Statement->ExecuteUpdatePrepared(); }
   // The key and the WHERE columns are learnt again after the connection
   // forgot what it knew of tables.
   void ForgetKeyOfChangedTable();

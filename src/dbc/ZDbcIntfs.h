@@ -371,6 +371,10 @@ class IZPreparedStatement : public virtual IZStatement {
 
   virtual Ref<IZResultSet> ExecuteQueryPrepared() = 0;
   virtual int ExecuteUpdatePrepared() = 0;
+  // Runs an UPDATE or DELETE and answers the rows its WHERE found, a row
+  // that already held every value written included, where the update count
+  // of a server counts only the rows changed.
+  virtual int ExecuteCountingFoundRows() = 0;
   virtual bool ExecutePrepared() = 0;
   virtual void SetDefaultValue(int ParameterIndex, const UnicodeString& Value) = 0;
   virtual void SetNull(int ParameterIndex, TZSQLType SQLType) = 0;

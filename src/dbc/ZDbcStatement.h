@@ -170,6 +170,8 @@ class TZAbstractPreparedStatement : public TZAbstractStatement, public virtual I
 
   Ref<IZResultSet> ExecuteQueryPrepared() override;
   int ExecuteUpdatePrepared() override;
+  // The update count: the rows found, where the server counts them.
+  int ExecuteCountingFoundRows() override { return ExecuteUpdatePrepared(); }
   bool ExecutePrepared() override;
   void SetDefaultValue(int ParameterIndex, const UnicodeString& Value) override;
   void SetNull(int ParameterIndex, TZSQLType SQLType) override;

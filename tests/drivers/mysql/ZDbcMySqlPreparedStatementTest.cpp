@@ -275,6 +275,47 @@ TEST_F(MySqlPreparedStatementTest, UpdateCountsAndReexecution) {
   }
 }
 
+// MariaDB's update count is of the rows a statement changed; counting the
+// rows found gives those its WHERE matched, on both protocols. Expected
+// values are the server's: COUNT(*) of the WHERE before the statement,
+// ROW_COUNT() after it.
+TEST_F(MySqlPreparedStatementTest, CountingFoundRowsCountsRowsThatAlreadyHeldWhatWasWritten) {
+  auto AskInt = [this](const std::string& SQL) {
+    Ref<IZResultSet> Rows = Connection->CreateStatement()->ExecuteQuery(W(SQL));
+    EXPECT_TRUE(Rows->Next());
+    const int Result = Rows->GetInt(1);
+    Rows->Close();
+    return Result;
+  };
+  struct TCase {
+    const char* SQL;
+    const char* Where;  // of the rows the statement finds
+  };
+  const TCase Cases[] = {
+      {"UPDATE ps_zoo SET c = 'odd' WHERE i = 1", "i = 1"},                     // both rows already hold it
+      {"UPDATE ps_zoo SET c = 'even' WHERE id IN (60, 62)", "id IN (60, 62)"},  // one holds it
+      {"UPDATE ps_zoo SET c = 'odd' WHERE id = 99", "id = 99"},                 // none found
+      {"DELETE FROM ps_zoo WHERE id = 64", "id = 64"},
+  };
+  for (const bool ServerPrepared : {false, true}) {
+    Exec("DELETE FROM ps_zoo");
+    Exec(
+        "INSERT INTO ps_zoo (id, i, c) VALUES (60, 0, 'even'), (61, 1, 'odd'), (62, 0, 'x'), (63, 1, 'odd'),"
+        " (64, 0, 'x')");
+    for (const TCase& Case : Cases) {
+      SCOPED_TRACE(std::string(ServerPrepared ? "server-prepared: " : "text protocol: ") + Case.SQL);
+      const int Found = AskInt(std::string("SELECT COUNT(*) FROM ps_zoo WHERE ") + Case.Where);
+      Ref<IZPreparedStatement> Statement =
+          ServerPrepared ? Prepare(Case.SQL) : Connection->PrepareStatement(W(Case.SQL));
+      EXPECT_EQ(dynamic_cast<TZMySQLPreparedStatement*>(Statement.get()) != nullptr, ServerPrepared);
+      EXPECT_EQ(Statement->ExecuteCountingFoundRows(), Found);
+      const int Changed = Statement->GetUpdateCount();
+      EXPECT_EQ(Changed, AskInt("SELECT ROW_COUNT()"));
+      Statement->Close();
+    }
+  }
+}
+
 TEST_F(MySqlPreparedStatementTest, ThePropertyChoosesServerPreparation) {
   EXPECT_NE(dynamic_cast<TZMySQLPreparedStatement*>(Prepare("SELECT 1").get()), nullptr);
   EXPECT_EQ(dynamic_cast<TZMySQLPreparedStatement*>(Connection->PrepareStatement(u"SELECT 1").get()),
