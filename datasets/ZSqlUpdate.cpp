@@ -183,7 +183,7 @@ void TZUpdateSQL::ExecuteStatements(TZSQLStrings& SQL, TRowImages& Rows) {
                                                                               : BeforeDeleteSQLStatement;
     if (Before) Before(this, I, Execute);
     if (!Execute) continue;
-    const int Count = Statement->ExecuteUpdatePrepared();
+    const int Count = ExecuteCounting(Statement.get(), Rows.UpdateType);
     if (ValidateCount && Count != 1) {
       throw EZSQLException(FormatMessage(SInvalidUpdateCount, std::to_string(Count)));
     }
@@ -198,6 +198,15 @@ void TZUpdateSQL::ExecuteStatements(TZSQLStrings& SQL, TRowImages& Rows) {
       if (After) After(this, I);
     }
   }
+}
+
+// An edit is checked by the rows its statement found, a row that already
+// held every value written included; an insert's or a delete's count is the
+// server's own (what MariaDB says of a multi-row INSERT is no count of rows
+// found).
+int TZUpdateSQL::ExecuteCounting(IZPreparedStatement* Statement, TZRowUpdateType UpdateType) {
+  return UpdateType == utModified ? Statement->ExecuteCountingFoundRows()
+                                  : Statement->ExecuteUpdatePrepared();
 }
 
 // Binds each placeholder from the row images or from Params. Column

@@ -88,6 +88,7 @@ class TZUpdateSQL : public TComponent, public IZCachedResolver {
   IZCachedResolver* NativeResolver(IZCachedResultSet* Sender);
   bool RowChanged(TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor) const;
   void ExecuteStatements(TZSQLStrings& SQL, TRowImages& Rows);
+  static int ExecuteCounting(IZPreparedStatement* Statement, TZRowUpdateType UpdateType);
   void FillStatement(IZPreparedStatement* Statement, const TZSQLStatement& SQL, TRowImages& Rows);
   void RefreshRow(TRowImages& Rows);
   // The refresh text with ":OLD_" plus the sequence field replaced by the

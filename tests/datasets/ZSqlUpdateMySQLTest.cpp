@@ -72,6 +72,15 @@ class ZSqlUpdateMySQLTest : public MySqlTest {
     return Result;
   }
 
+  int CountRows(const std::string& Where) {
+    Ref<IZResultSet> RS =
+        Connection->CreateStatement()->ExecuteQuery(U16("SELECT COUNT(*) FROM ds_upd_t WHERE " + Where));
+    RS->Next();
+    const int Result = RS->GetInt(1);
+    RS->Close();
+    return Result;
+  }
+
   Ref<IZConnection> Connection;
   std::unique_ptr<TZUpdateSQL> Update;
   Ref<IZCachedResultSet> Rows;
@@ -151,6 +160,53 @@ TEST_F(ZSqlUpdateMySQLTest, RowCountIsCheckedUnlessSwitchedOff) {
   Rows->UpdateString(2, u"todos");
   Rows->UpdateRow();
   EXPECT_EQ(Table(), "1:todos:7:-,2:todos:7:-");
+}
+
+// MariaDB counts the rows an UPDATE changed; the check counts the rows its
+// WHERE found, as the server reports them matched (in its messages'
+// language), so an edit whose statement writes what the row already holds
+// is posted, and one whose statement reaches no row or two is still refused.
+// Every statement writes only what the rows hold: the count the server gives
+// for a change is 0 in each case.
+TEST_F(ZSqlUpdateMySQLTest, RowCountIsOfTheRowsFoundThoughNoneChanged) {
+  struct TCase {
+    const char* Name;
+    const char* ModifySQL;
+    const char* Where;  // what the statement's WHERE finds, asked of the server
+  };
+  const TCase Cases[] = {
+      {"a text written as the row holds it", "UPDATE ds_upd_t SET nome = TRIM(:nome) WHERE id = :OLD_id",
+       "id = 1"},
+      {"a value set to the one held", "UPDATE ds_upd_t SET grupo = :grupo WHERE id = :OLD_id", "id = 1"},
+      {"no row found", "UPDATE ds_upd_t SET nome = TRIM(:nome) WHERE id = :OLD_id + 100", "id = 101"},
+      {"two rows found", "UPDATE ds_upd_t SET grupo = :grupo WHERE grupo = :grupo", "grupo = 7"},
+  };
+  const std::string Held = Table();
+  for (const char* Language : {"en_US", "pt_BR"}) {
+    Exec(Connection, std::string("SET lc_messages = '") + Language + "'");
+    for (const TCase& Case : Cases) {
+      SCOPED_TRACE(std::string(Language) + ": " + Case.Name);
+      const int Found = CountRows(Case.Where);
+      Update->ModifySQL()->SetText(Case.ModifySQL);
+      Open();
+      ASSERT_TRUE(Rows->Next());
+      Rows->UpdateString(2, u"um ");  // the cache holds a change; TRIM gives the server what it holds
+      if (Found == 1) {
+        EXPECT_NO_THROW(Rows->UpdateRow());
+      } else {
+        try {
+          Rows->UpdateRow();
+          ADD_FAILURE() << "no exception";
+        } catch (const EZSQLException& E) {
+          EXPECT_EQ(E.Message(),
+                    std::to_string(Found) + " record(s) updated. Only one record should have been updated.");
+        }
+        Rows->CancelRowUpdates();
+      }
+      Rows.reset();
+      EXPECT_EQ(Table(), Held);
+    }
+  }
 }
 
 TEST_F(ZSqlUpdateMySQLTest, ANullSetInAnUpdateStaysNull) {
