@@ -106,7 +106,7 @@ bool TBotCanal::AguardarFim() {
 std::string TBotCanal::DesfechoDoFim(bool saiu) const {
   if (saiu) return {};
   const std::size_t pendentes = Pendentes();
-  return "o banco de dados não respondeu em " + std::to_string(WholeSecondsUp(EsperaFim())) + " s; " +
+  return "o banco de dados não respondeu em " + std::to_string(WholeSecondsUp(EsperaFimAnunciada())) + " s; " +
          std::to_string(pendentes) +
          (pendentes == 1 ? " registro de atendimento fica" : " registros de atendimento ficam") +
          " no diário para a próxima execução";
@@ -269,8 +269,16 @@ int TBotCanal::EsperaFim() const {
   return FEsperaFim;
 }
 void TBotCanal::SetEsperaFim(int ms) {
+  SetEsperaFim(ms, -1);
+}
+void TBotCanal::SetEsperaFim(int ms, int anunciadaMs) {
   std::lock_guard<std::mutex> guard(FLock);
   FEsperaFim = std::max(ms, 0);
+  FEsperaFimAnunciada = anunciadaMs;
+}
+int TBotCanal::EsperaFimAnunciada() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FEsperaFimAnunciada >= 0 ? FEsperaFimAnunciada : FEsperaFim;
 }
 int TBotCanal::EsperaMenu() const {
   std::lock_guard<std::mutex> guard(FLock);

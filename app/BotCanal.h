@@ -137,6 +137,11 @@ class TBotCanal : public IBotDados {
   void SetEsperaMenu(int ms);
   int EsperaFim() const;
   void SetEsperaFim(int ms);
+  // The end's wait, and the bound its message names when the wait is
+  // shorter: the close gives the wait what is left of the step it announced
+  // (the step's own time already spent taken off), and the operator read
+  // the step's bound.
+  void SetEsperaFim(int ms, int anunciadaMs);
 
   // Waits, handling the calling thread's events, until no row waits and the
   // worker is idle, or `ms` have passed; answers whether it got there.
@@ -159,6 +164,9 @@ class TBotCanal : public IBotDados {
   };
   // Deixado: the end gave up on this road before the row went to the server.
   enum class TResultadoGravacao { Gravado, Descartado, Recusado, Deixado };
+
+  // The bound the end's message names.
+  int EsperaFimAnunciada() const;
 
   // ---- worker thread ----
   void Executar();
@@ -246,6 +254,8 @@ class TBotCanal : public IBotDados {
   int FIntervaloRetentativa = 5000;
   int FEsperaMenu = 3000;
   int FEsperaFim = 3000;
+  // The bound the end's message names; -1: FEsperaFim.
+  int FEsperaFimAnunciada = -1;
   TFimDoTrabalho FFimDoTrabalhador;
   std::thread FWorker;
   std::unique_ptr<TBotSonda> FSonda;  // stopped after the worker

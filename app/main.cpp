@@ -307,10 +307,11 @@ int main(int argc, char** argv) {
     // window says which, up to the end, and stays live meanwhile.
     // That wait ends by its own clock, and its return reaches the step a
     // moment later: the wait is kept that moment short of the bound the
-    // step announces.
+    // step announces (and of the step's time already spent), and its
+    // outcome names the step's bound, the one the operator read.
     const int limiteDosRegistros = dao->Canal().EsperaFim();
     EtapaDaFinalizacao(*dialogs, prazo, "o banco de dados gravar os registros pendentes", limiteDosRegistros);
-    dao->Canal().SetEsperaFim(std::max(prazo.RestanteMs() - kRetornoDaEsperaMs, 0));
+    dao->Canal().SetEsperaFim(std::max(prazo.RestanteMs() - kRetornoDaEsperaMs, 0), limiteDosRegistros);
     prazo.AntesDeSair({});  // this step does it
     // The step ends when its wait does, on the waiting thread: however late
     // the GUI thread hears of it; its one outcome is the wait's.
