@@ -286,7 +286,9 @@ TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadIsLeftToItsBoundAndWaitedForAfte
     EXPECT_EQ(ordem, esperado) << ::testing::PrintToString(log);
     const bool parada = caso.desfecho == TDesfecho::Parada;
     EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída"), caso.volta ? 2 : 0) << ::testing::PrintToString(log);
-    if (!caso.fim.empty()) EXPECT_EQ(LinhasCom(log, caso.fim), 1) << ::testing::PrintToString(log);
+    if (!caso.fim.empty()) {
+      EXPECT_EQ(LinhasCom(log, caso.fim), 1) << ::testing::PrintToString(log);
+    }
     EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída em 0,0 s (" + proxima + ")"), caso.volta ? 1 : 0);
     EXPECT_EQ(LinhasCom(log, "Finalizando: etapa tomada por parada, não terminou em 20 s após o limite (" + etapa +
                                  ")"),
@@ -295,9 +297,10 @@ TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadIsLeftToItsBoundAndWaitedForAfte
                                  "); 1 processo do navegador encerrado aos "),
               caso.encerraNavegador ? 1 : 0)
         << ::testing::PrintToString(log);
-    if (caso.aos != nullptr)
+    if (caso.aos != nullptr) {
       EXPECT_EQ(LinhasCom(log, std::string(" encerrado aos ") + caso.aos + " s da etapa"), 1)
           << ::testing::PrintToString(log);
+    }
   }
 }
 
@@ -409,9 +412,10 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     EXPECT_EQ(registros, caso.sai ? 1 : 0) << "the rows' wait before the program ends";
     EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída"), caso.logado.empty() ? 0 : 1)
         << ::testing::PrintToString(log);
-    if (!caso.logado.empty())
+    if (!caso.logado.empty()) {
       EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída em " + caso.logado + " (" + etapa + ")"), 1)
           << ::testing::PrintToString(log);
+    }
     EXPECT_EQ(LinhasCom(log, "Finalizando: etapa tomada por parada, não terminou em 20 s após o limite (" + etapa + ")"),
               parada ? 1 : 0);
     EXPECT_EQ(LinhasCom(log, "Finalizando: o navegador não encerrou a 2 s do limite (" + etapa +
@@ -491,7 +495,9 @@ TEST(FinalizacaoTest, WhatTheBrowserLeavesBehindIsEndedWithinTheLastStep) {
     ::kill(alheio, SIGKILL);
     ::waitpid(alheio, nullptr, 0);
     EXPECT_EQ(LinhasCom(log, "processo"), caso.linha != nullptr ? 1 : 0) << ::testing::PrintToString(log);
-    if (caso.linha != nullptr) EXPECT_EQ(LinhasCom(log, caso.linha), 1) << ::testing::PrintToString(log);
+    if (caso.linha != nullptr) {
+      EXPECT_EQ(LinhasCom(log, caso.linha), 1) << ::testing::PrintToString(log);
+    }
   }
 }
 
