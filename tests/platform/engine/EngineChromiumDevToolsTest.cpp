@@ -324,100 +324,106 @@ class GuiStallMeter {
   qint64 longest_ms_ = 0;
 };
 
-TEST_F(ChromiumProtocol, APageDragNearAndOverItsBoundEndsAndThePageTakesClicksAgain) {
+// A page's drag of tens of megabytes, one size per test: each passes the pipe whole, which takes
+// minutes on a busy machine.
+struct PageDrag {
+  const char* name;
+  size_t bytes;
+  bool offered;
+};
+
+class ChromiumPageDrag : public ChromiumProtocol, public ::testing::WithParamInterface<PageDrag> {};
+
+TEST_P(ChromiumPageDrag, NearAndOverItsBoundEndsAndThePageTakesClicksAgain) {
   // A page's drag of tens of megabytes: just under what a message of the browser may carry it is
   // offered to the program whole (which refuses it), past it its message is skipped and it is never
   // offered; either way the page, which takes no mouse input while its drag lasts, gets it back. The
   // GUI thread's longest stall from the press to the drag's end is printed as a figure only: that the
   // drag is read off the GUI thread is asserted where the reading's thread can be told, in the DevTools
   // client's own test (EngineChromiumPipeTest.cpp), which builds the same client and reader.
-  struct Case {
-    const char* name;
-    size_t bytes;
-    bool offered;
-  };
-  const Case cases[] = {{"near the bound", size_t{63} << 20, true},
-                        {"over the bound", size_t{65} << 20, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int ended_before = LogLines("a drag the page started was ended");
-    FrameSink sink(320, 240);
-    TestClient client;
-    cef_browser_t* browser = OpenWindowless(
-        client, sink,
-        ("<!DOCTYPE html><html><body style='margin:0'>"
-         "<div id='source' draggable='true' "
-         "style='position:absolute;left:0;top:0;width:100px;height:100px'>x</div>"
-         "<script>"
-         "source.addEventListener('mousedown', () => console.log('pressed'));"
-         "source.addEventListener('dragstart', e => {"
-         "  console.log('drag started');"
-         "  e.dataTransfer.setData('text/plain', 'y'.repeat(" +
-         std::to_string(c.bytes) +
-         "));"
-         "});"
-         "source.addEventListener('dragend', e => console.log('drag ended=' + e.dataTransfer.dropEffect));"
-         "document.addEventListener('click', e => console.log('click=' + e.clientX + ',' + e.clientY));"
-         "console.log('ready');</script></body></html>")
-            .c_str());
-    ASSERT_NE(browser, nullptr);
-    cef_browser_host_t* host = browser->get_host(browser);
-    // The browser drops input that comes before the page's first frame: on a busy machine "ready" is
-    // logged well before it.
-    ASSERT_TRUE(PumpUntil([&] { return sink.frames > 0; })) << "the page was never painted";
-    GuiStallMeter stalls;
-    // Pressed on the text to drag and moved away with the button held.
-    cef_mouse_event_t at{50, 50, 0};
-    host->send_mouse_move_event(host, &at, 0);
-    host->send_mouse_click_event(host, &at, MBT_LEFT, 0, 1);
-    ASSERT_TRUE(client.WaitFor(info_ + "pressed", Pump)) << "the press never reached the page";
-    // The browser coalesces moves that queue up: on a busy machine a burst of them may not carry the
-    // pointer past the drag's threshold. The pointer goes on moving until the page's drag starts.
-    at.modifiers = EVENTFLAG_LEFT_MOUSE_BUTTON;
-    int step = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-      if (client.Has(info_ + "drag started")) return true;
-      if (step < 40) {
-        ++step;
-        at.x = at.y = 50 + 4 * step;
-        host->send_mouse_move_event(host, &at, 0);
-      }
-      return false;
-    })) << "the page's drag never started; the engine's log:\n" << EngineLog();
-    // Tens of megabytes pass the pipe, which takes minutes on a busy machine: waited for as long as the
-    // engine and the browser work (WorkWatch.h), not for a time of the test's own.
-    const std::string drag_ended = info_ + "drag ended=none";
-    WorkWatch watch;
-    while (!client.Has(drag_ended) && watch.StillWorking()) Pump();
-    const bool ended = client.Has(drag_ended);
-    std::printf("[ figure ] a page's drag of %zu MB %s: the GUI thread's longest stall %lld ms\n",
-                c.bytes >> 20, c.name, static_cast<long long>(stalls.longest_ms()));
-    // A page whose drag was never ended takes no mouse input: the case ends here rather than wait out
-    // the bounds of what cannot come, so that the test ends by its own bounds with this message, and
-    // gives back what it holds.
-    if (!ended) {
-      ADD_FAILURE() << "the page's drag was never ended; the engine's log:\n" << EngineLog()
-                    << "\nthe page's lines: " << ::testing::PrintToString(client.LinesStartingWith(info_));
-      Release(host);
-      EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
-      return;
+  const PageDrag& c = GetParam();
+  const int ended_before = LogLines("a drag the page started was ended");
+  FrameSink sink(320, 240);
+  TestClient client;
+  cef_browser_t* browser = OpenWindowless(
+      client, sink,
+      ("<!DOCTYPE html><html><body style='margin:0'>"
+       "<div id='source' draggable='true' "
+       "style='position:absolute;left:0;top:0;width:100px;height:100px'>x</div>"
+       "<script>"
+       "source.addEventListener('mousedown', () => console.log('pressed'));"
+       "source.addEventListener('dragstart', e => {"
+       "  console.log('drag started');"
+       "  e.dataTransfer.setData('text/plain', 'y'.repeat(" +
+       std::to_string(c.bytes) +
+       "));"
+       "});"
+       "source.addEventListener('dragend', e => console.log('drag ended=' + e.dataTransfer.dropEffect));"
+       "document.addEventListener('click', e => console.log('click=' + e.clientX + ',' + e.clientY));"
+       "console.log('ready');</script></body></html>")
+          .c_str());
+  ASSERT_NE(browser, nullptr);
+  cef_browser_host_t* host = browser->get_host(browser);
+  // The browser drops input that comes before the page's first frame: on a busy machine "ready" is
+  // logged well before it.
+  ASSERT_TRUE(PumpUntil([&] { return sink.frames > 0; })) << "the page was never painted";
+  GuiStallMeter stalls;
+  // Pressed on the text to drag and moved away with the button held.
+  cef_mouse_event_t at{50, 50, 0};
+  host->send_mouse_move_event(host, &at, 0);
+  host->send_mouse_click_event(host, &at, MBT_LEFT, 0, 1);
+  ASSERT_TRUE(client.WaitFor(info_ + "pressed", Pump)) << "the press never reached the page";
+  // The browser coalesces moves that queue up: on a busy machine a burst of them may not carry the
+  // pointer past the drag's threshold. The pointer goes on moving until the page's drag starts.
+  at.modifiers = EVENTFLAG_LEFT_MOUSE_BUTTON;
+  int step = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (client.Has(info_ + "drag started")) return true;
+    if (step < 40) {
+      ++step;
+      at.x = at.y = 50 + 4 * step;
+      host->send_mouse_move_event(host, &at, 0);
     }
-    at.modifiers = 0;
-    host->send_mouse_click_event(host, &at, MBT_LEFT, 1, 1);
-    const cef_mouse_event_t elsewhere{200, 150, 0};
-    host->send_mouse_move_event(host, &elsewhere, 0);
-    host->send_mouse_click_event(host, &elsewhere, MBT_LEFT, 0, 1);
-    host->send_mouse_click_event(host, &elsewhere, MBT_LEFT, 1, 1);
-    EXPECT_TRUE(client.WaitFor(info_ + "click=200,150", Pump)) << "the page takes no clicks";
-    EXPECT_EQ(sink.drags_offered, c.offered ? 1 : 0);
-    if (c.offered) {
-      EXPECT_EQ(sink.offered_text_length, c.bytes);
-    }
-    EXPECT_EQ(LogLines("a drag the page started was ended") - ended_before, c.offered ? 0 : 1);
+    return false;
+  })) << "the page's drag never started; the engine's log:\n" << EngineLog();
+  // Tens of megabytes pass the pipe, which takes minutes on a busy machine: waited for as long as the
+  // engine and the browser work (WorkWatch.h), not for a time of the test's own.
+  const std::string drag_ended = info_ + "drag ended=none";
+  WorkWatch watch;
+  while (!client.Has(drag_ended) && watch.StillWorking()) Pump();
+  const bool ended = client.Has(drag_ended);
+  std::printf("[ figure ] a page's drag of %zu MB %s: the GUI thread's longest stall %lld ms\n",
+              c.bytes >> 20, c.name, static_cast<long long>(stalls.longest_ms()));
+  // A page whose drag was never ended takes no mouse input: the case ends here rather than wait out
+  // the bounds of what cannot come, so that the test ends by its own bounds with this message, and
+  // gives back what it holds.
+  if (!ended) {
+    ADD_FAILURE() << "the page's drag was never ended; the engine's log:\n" << EngineLog()
+                  << "\nthe page's lines: " << ::testing::PrintToString(client.LinesStartingWith(info_));
     Release(host);
-    ASSERT_TRUE(CloseAndRelease(client, browser, Pump));
+    EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+    return;
   }
+  at.modifiers = 0;
+  host->send_mouse_click_event(host, &at, MBT_LEFT, 1, 1);
+  const cef_mouse_event_t elsewhere{200, 150, 0};
+  host->send_mouse_move_event(host, &elsewhere, 0);
+  host->send_mouse_click_event(host, &elsewhere, MBT_LEFT, 0, 1);
+  host->send_mouse_click_event(host, &elsewhere, MBT_LEFT, 1, 1);
+  EXPECT_TRUE(client.WaitFor(info_ + "click=200,150", Pump)) << "the page takes no clicks";
+  EXPECT_EQ(sink.drags_offered, c.offered ? 1 : 0);
+  if (c.offered) {
+    EXPECT_EQ(sink.offered_text_length, c.bytes);
+  }
+  EXPECT_EQ(LogLines("a drag the page started was ended") - ended_before, c.offered ? 0 : 1);
+  Release(host);
+  ASSERT_TRUE(CloseAndRelease(client, browser, Pump));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ChromiumPageDrag,
+                         ::testing::Values(PageDrag{"NearTheBound", size_t{63} << 20, true},
+                                           PageDrag{"OverTheBound", size_t{65} << 20, false}),
+                         [](const ::testing::TestParamInfo<PageDrag>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tmx::test
