@@ -142,6 +142,11 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   }
   // The child browser ended: the page is reported ended and opened again in the next child.
   void OnBrowserLost();
+  // The browser's account of the page changed (Target.targetInfoChanged): it does after each document
+  // the page committed, once the browser itself has taken that commit.
+  void OnTargetChanged() {
+    if (!destroyed_ && navigation_ && committed_) NavigationEnded();
+  }
   // The page started a drag (read off the GUI thread).
   void OnPageDrag(PageDragStart drag) {
     if (offscreen_ && !destroyed_) offscreen_->DragStarted(std::move(drag));
@@ -269,6 +274,8 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   // The cookie store of the browser's request context.
   ChromiumCookies& Store();
   void ReportLoadError(const std::string& error_text, const std::string& url);
+  void Navigate(const std::string& address);
+  void NavigationEnded();
 
   ChromiumBackend& backend_;
   std::weak_ptr<BrowserState> state_;
@@ -302,6 +309,16 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   bool crashed_ = false;  // reported ended; until the next navigation
   std::deque<std::string> scripts_;
   std::string last_url_;  // loaded again when the child browser had to be started again
+  // The load sent last, until the browser has taken its document's commit or it ended otherwise, and
+  // the load asked meanwhile (the last one). The browser drops its open certificate questions whenever
+  // a navigation of the page ends: a load sent while the one before is still committing would have its
+  // question (and so itself) dropped when that one commits. The page reports the commit before the
+  // browser has taken it.
+  int navigation_ = 0;      // the number of the load sent last; 0 once it ended
+  int navigations_ = 0;     // loads sent so far
+  std::string committing_;  // the document of the load sent last, once the browser commits it
+  bool committed_ = false;  // the page has committed that document
+  std::optional<std::string> next_url_;
   bool loading_ = false;
   bool hidden_ = false;  // no frames come while the browser is hidden
   NavigationHistory history_;
@@ -505,6 +522,12 @@ void ChromiumBackend::OnEvent(const std::string& method, const Json& params, con
     return;
   }
   if (session.empty()) {
+    if (method == "Target.targetInfoChanged") {
+      const std::string target =
+          Field(Field(params, "targetInfo", Json::object()), "targetId", std::string());
+      for (ChromiumCore* core : cores_)
+        if (!target.empty() && core->target() == target) core->OnTargetChanged();
+    }
     features_->OnBrowserEvent(method, params);
     return;
   }
@@ -738,12 +761,41 @@ void ChromiumCore::LoadUrl(const std::u16string& url) {
       address.rfind("data:", 0) != 0)
     address = (address.rfind('/', 0) == 0 ? "file://" : "http://") + address;
   last_url_ = address;
-  WhenReady([this, address] {
-    Call("Page.navigate", {{"url", address}}, [this, address](const Json& result, const std::string& error) {
-      const std::string failed = error.empty() ? Field(result, "errorText", std::string()) : error;
-      if (!failed.empty()) ReportLoadError(failed, address);
-    });
-  });
+  WhenReady([this, address] { Navigate(address); });
+}
+
+void ChromiumCore::Navigate(const std::string& address) {
+  if (navigation_) {
+    // The load before ends first: stopped while it is still on its way (which it cannot be once it
+    // commits), and the browser's answer to it, or its commit, sends this one.
+    if (committing_.empty() && !next_url_) Call("Page.stopLoading", Json::object());
+    next_url_ = address;
+    return;
+  }
+  const int number = navigation_ = ++navigations_;
+  committing_.clear();
+  committed_ = false;
+  std::weak_ptr<bool> alive = alive_;
+  const auto answered = [this, alive, address, number](const Json& result, const std::string& error) {
+    const std::string failed = error.empty() ? Field(result, "errorText", std::string()) : error;
+    if (!failed.empty()) ReportLoadError(failed, address);
+    if (!alive.lock() || number != navigation_) return;
+    // The browser answers once the document's response has come: it commits that document next. A
+    // download, a load within the document or one that failed commits none.
+    committing_ = Field(result, "loaderId", std::string());
+    if (!failed.empty() || Field(result, "isDownload", false) || committing_.empty()) NavigationEnded();
+  };
+  Call("Page.navigate", {{"url", address}}, answered);
+}
+
+void ChromiumCore::NavigationEnded() {
+  navigation_ = 0;
+  committing_.clear();
+  committed_ = false;
+  if (!next_url_) return;
+  const std::string next = std::move(*next_url_);
+  next_url_.reset();
+  Navigate(next);
 }
 
 void ChromiumCore::ReportLoadError(const std::string& error_text, const std::string& url) {
@@ -909,7 +961,10 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     // The protocol tells no finer progress than the document's steps: parsed is half way.
     if (loading_) events::LoadingProgress(*s, 0.5);
   } else if (method == "Page.frameStoppedLoading") {
-    if (Field(params, "frameId", std::string()) != target_ || !loading_) return;
+    if (Field(params, "frameId", std::string()) != target_) return;
+    // A load being committed that the page stopped commits nothing.
+    if (navigation_ && !committing_.empty() && !committed_) NavigationEnded();
+    if (!loading_) return;
     loading_ = false;
     events::LoadingProgress(*s, 1.0);
     if (gone()) return;
@@ -922,6 +977,7 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
   } else if (method == "Page.frameNavigated") {
     const Json frame = Field(params, "frame", Json::object());
     if (!IsMainFrame(frame)) return;
+    if (navigation_ && Field(frame, "loaderId", std::string()) == committing_) committed_ = true;
     accept_context_ = true;
     crashed_ = false;
     page_->SetCrashed(false);
@@ -958,6 +1014,8 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (crashed_) return;  // the page's session and the browser both report it
     OnCrashed();
     events::RenderProcessTerminated(*s, TS_PROCESS_CRASHED);
+    // What the crash ended commits nothing: a load asked meanwhile goes.
+    if (!gone() && next_url_) NavigationEnded();
   }
 }
 
@@ -981,10 +1039,14 @@ void ChromiumCore::OnCrashed() {
   page_->SetCrashed(true);
   accept_context_ = false;  // the next context that counts follows a navigation
   loading_ = false;
+  navigation_ = 0;
+  committing_.clear();
+  committed_ = false;
 }
 
 void ChromiumCore::OnBrowserLost() {
   OnCrashed();
+  next_url_.reset();  // the last address is loaded in the new browser
   program_.Detach("the browser process ended");
   page_->Close();
   ready_ = false;
