@@ -477,6 +477,10 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_
   }
   if (reader_.joinable()) reader_.join();
   if (writer_.joinable()) writer_.join();
+  // Its processes as they run before its end, for each to be known once it has ended (a stopped one
+  // is killed below, its helpers left to the program's end).
+  process::BrowserProcesses left(pid_, mark_);
+  if (pid_ > 0 && !failed_ && !Stopped(pid_)) left.Running();
   CloseCommands();
   if (pid_ > 0) {
     // The closed pipe ends the browser; one that does not end within the bound is killed. A stopped one
@@ -484,7 +488,14 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_
     // helpers, held still with it, are the program's end's to end and count. One that runs but does not
     // end within the bound has failed: the processes it left (now ours, and not reaped by anyone else)
     // are ended and reaped.
-    if (!WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting)) {
+    // A browser that ended at our asking leaves its helpers to end by themselves once it has gone.
+    // They come to this process, which adopts orphans: they are waited for within the same bound and
+    // reaped, so that none is still running when the engine's end returns. One that still runs then
+    // is left to the program's end of the browser's processes, which counts what it ends.
+    const Clock::time_point own_end = Within(kOwnEndMs, deadline);
+    if (WaitForExit(pid_, own_end, while_waiting)) {
+      if (!failed_) left.AwaitOwnEnd(own_end, while_waiting);
+    } else {
       if (!Stopped(pid_)) failed_ = true;
       KillAndReap(pid_, deadline, while_waiting);
     }

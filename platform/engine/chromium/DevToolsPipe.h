@@ -78,7 +78,8 @@ class DevToolsPipe {
   // bound, every process it left (its helpers, stopped ones too: platform/process/BrowserProcesses.h)
   // is ended and reaped as well: the browser that replaces it must not leave them behind, nor the
   // engine's end leave them to this process. Those of a browser that ends at our asking end by
-  // themselves, or are the program's end's to end.
+  // themselves, and are waited for within the same bound and reaped; one still running then is the
+  // program's end's to end.
   // `while_waiting` (when set) is called between the looks at the browser's end, on this thread.
   // Nothing is waited for past `deadline` (the caller's own bound): a browser not gone by then is
   // killed all the same, and left to be reaped by whoever ends what is left of the program's
