@@ -51,9 +51,11 @@ bool Stopped(pid_t pid) {
 // it ended (and was reaped).
 bool WaitForExit(pid_t pid, Clock::time_point deadline, const std::function<void()>& between = {}) {
   while (true) {
+    // Nothing is looked at past the deadline: a process that ended then is left for its reaper (its
+    // parent's end of the browser's processes), whether it happened to end a moment before or after.
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     pid_t done = ::waitpid(pid, nullptr, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
     if (between) between();
     ::usleep(10000);
   }
@@ -296,6 +298,11 @@ bool DevToolsPipe::Start(const std::string& program, const std::vector<std::stri
     CloseFd(stop_fd_[1]);
     return false;
   }
+  {
+    std::lock_guard lock(processes_mutex_);
+    processes_.emplace(pid_, mark_);
+    noted_ = false;
+  }
   // Our end never blocks the writer past the stall bound: it waits in poll, where stopping wakes it.
   ::fcntl(commands[1], F_SETFL, ::fcntl(commands[1], F_GETFL) | O_NONBLOCK);
   command_fd_ = commands[1];
@@ -378,6 +385,10 @@ void DevToolsPipe::ReadLoop(int fd) {
     ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     closed = n <= 0 || !Take(chunk.data(), static_cast<size_t>(n));
+    if (!closed && !noted_) {
+      noted_ = true;
+      NoteProcesses();
+    }
   }
   ::close(fd);
   if (!closed) return;
@@ -448,17 +459,23 @@ void DevToolsPipe::Kill(const std::string& why) {
   // The process is reaped by Stop only, after both threads ended: the number still names it here.
   if (pid_ > 0) {
     failed_ = true;
+    NoteProcesses();
     ::kill(pid_, SIGKILL);
   }
+}
+
+void DevToolsPipe::NoteProcesses() {
+  std::lock_guard lock(processes_mutex_);
+  if (processes_) processes_->Running();
 }
 
 void DevToolsPipe::CloseCommands() {
   CloseFd(command_fd_);
 }
 
-void DevToolsPipe::EndHelpers(const std::function<void()>& while_waiting, Clock::time_point deadline) {
-  const int ended =
-      process::BrowserProcesses(pid_, mark_).End(Clock::now(), Within(kHelpersGoneMs, deadline), while_waiting);
+void DevToolsPipe::EndHelpers(process::BrowserProcesses& processes, const std::function<void()>& while_waiting,
+                              Clock::time_point deadline) {
+  const int ended = processes.End(Clock::now(), Within(kHelpersGoneMs, deadline), while_waiting);
   if (ended > 0)
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
              "DevTools: " + std::to_string(ended) + " processes the failed browser left were ended");
@@ -477,10 +494,17 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_
   }
   if (reader_.joinable()) reader_.join();
   if (writer_.joinable()) writer_.join();
-  // Its processes as they run before its end, for each to be known once it has ended (a stopped one
-  // is killed below, its helpers left to the program's end).
-  process::BrowserProcesses left(pid_, mark_);
-  if (pid_ > 0 && !failed_ && !Stopped(pid_)) left.Running();
+  // Its processes as they run before its end (a stopped one is killed below, its helpers left to the
+  // program's end).
+  if (pid_ > 0 && !failed_ && !Stopped(pid_)) NoteProcesses();
+  // Taken out of the lock: the waits below let the program in.
+  std::optional<process::BrowserProcesses> processes;
+  {
+    std::lock_guard lock(processes_mutex_);
+    if (processes_) processes.emplace(std::move(*processes_));
+    processes_.reset();
+  }
+  if (!processes && pid_ > 0) processes.emplace(pid_, mark_);
   CloseCommands();
   if (pid_ > 0) {
     // The closed pipe ends the browser; one that does not end within the bound is killed. A stopped one
@@ -494,12 +518,12 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_
     // is left to the program's end of the browser's processes, which counts what it ends.
     const Clock::time_point own_end = Within(kOwnEndMs, deadline);
     if (WaitForExit(pid_, own_end, while_waiting)) {
-      if (!failed_) left.AwaitOwnEnd(own_end, while_waiting);
+      if (!failed_) processes->AwaitOwnEnd(own_end, while_waiting);
     } else {
       if (!Stopped(pid_)) failed_ = true;
       KillAndReap(pid_, deadline, while_waiting);
     }
-    if (failed_) EndHelpers(while_waiting, deadline);
+    if (failed_) EndHelpers(*processes, while_waiting, deadline);
     pid_ = -1;
   }
   CloseFd(stop_fd_[0]);

@@ -22,9 +22,12 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/process/BrowserProcesses.h"
 
 namespace tmx::engine::chromium {
 
@@ -103,7 +106,12 @@ class DevToolsPipe {
   bool WriteWhole(const std::string& bytes);
   void CloseCommands();
   // The failed browser is reaped: what is left of its processes is ended and reaped.
-  void EndHelpers(const std::function<void()>& while_waiting, Clock::time_point deadline);
+  void EndHelpers(process::BrowserProcesses& processes, const std::function<void()>& while_waiting,
+                  Clock::time_point deadline);
+  // Looks at the browser's processes while it runs, so that each is known as its own once it has
+  // ended: its crash handler leaves for a session of its own, and its mark cannot be read once it
+  // has ended. Taken when the browser first answers, before it is killed and before its end.
+  void NoteProcesses();
 
   std::function<void(std::string)> on_message_;
   std::function<void(const std::string&, const std::string&)> on_skipped_;
@@ -119,6 +127,9 @@ class DevToolsPipe {
   pid_t pid_ = -1;
   std::atomic<bool> failed_{false};  // killed, or gone without our asking, before Stop
   std::string mark_;  // in the browser's environment (process::NewBrowserMark)
+  std::mutex processes_mutex_;
+  std::optional<process::BrowserProcesses> processes_;  // of the browser started; under processes_mutex_
+  bool noted_ = false;  // the reader looked at them once the browser answered
   // The reader's message so far, and how much of a message too long it has skipped (0: none), with its
   // first and last kKeptEnds bytes.
   std::string incoming_;

@@ -102,7 +102,9 @@ class ChromiumFixture : public ::testing::Test {
     delete host_;
     cef_shutdown();
     EXPECT_TRUE(ChildBrowsers().empty()) << "the child browser, or a helper of it, outlived the engine";
-    EXPECT_EQ(UnreapedChildren(), 0) << "processes the child browser left ended and were not reaped";
+    if (every_process_reaped_) {
+      EXPECT_EQ(UnreapedChildren(), 0) << "processes the child browser left ended and were not reaped";
+    }
     ExpectBalancedSince(before_);
     app_.reset();
   }
@@ -117,6 +119,10 @@ class ChromiumFixture : public ::testing::Test {
   int LogLines(const std::string& text) const {
     return LogLinesHolding(log_, text);
   }
+
+  // Set by tests whose child browser ends only at the engine's asking: every process it left is then
+  // reaped by the engine's end. (One a test stops or kills leaves helpers for the program's own end.)
+  bool every_process_reaped_ = false;
 
   // The program's application object handed to the engine (one reference), or null.
   virtual cef_app_t* NewApp() { return nullptr; }
