@@ -146,7 +146,7 @@ bool BrowserProcesses::AnyMayEndByItself() {
 
 std::vector<BrowserProcesses::Process> BrowserProcesses::RunningEntries() {
   const std::map<pid_t, Entry> under = Descendants();
-  const pid_t self = ::getpid(), own = ::getpgrp();
+  const pid_t own = ::getpgrp();
   std::set<pid_t> marked;
   for (const auto& [pid, entry] : under) {
     if (!entry.running) continue;
@@ -154,8 +154,9 @@ std::vector<BrowserProcesses::Process> BrowserProcesses::RunningEntries() {
     if (group_ == 0 ? !OneOfOurs(mark) : mark_.empty() || mark != mark_) continue;
     marked.insert(pid);
     marked_.insert(pid);
-    // A child browser: a child of this process leading a group of its own, with its mark.
-    if (entry.parent == self && entry.group == pid && pid != own) groups_.insert(pid);
+    // A child browser: a child of this process leading a group of its own, with its mark; and its
+    // crash handler, which leads a session of its own, where the processes it starts stay.
+    if (entry.group == pid && pid != own) groups_.insert(pid);
   }
   std::vector<Process> running;
   for (const auto& [pid, entry] : under)
@@ -192,7 +193,7 @@ bool BrowserProcesses::ReapOrphans() {
 }
 
 bool BrowserProcesses::AllGone() {
-  ReapOrphans();
+  const bool orphans_reaped = ReapOrphans();
   const std::map<pid_t, Entry> under = Descendants();
   for (auto it = ended_.begin(); it != ended_.end();) {
     const pid_t reaped = ::waitpid(*it, nullptr, WNOHANG);
@@ -203,7 +204,7 @@ bool BrowserProcesses::AllGone() {
     else
       ++it;
   }
-  return ended_.empty();
+  return orphans_reaped && ended_.empty();
 }
 
 namespace {
@@ -238,7 +239,8 @@ class Looks {
 bool BrowserProcesses::AwaitOwnEnd(Clock::time_point until, const std::function<void()>& between) {
   Looks looks(between);
   while (true) {
-    const bool running = looks.Timed([this] { return !ReapOrphans() || AnyMayEndByItself(); });
+    // Whether any runs, then the reaping: one that ended between the two looks is reaped by the second.
+    const bool running = looks.Timed([this] { return AnyMayEndByItself() | !ReapOrphans(); });
     if (!running) return true;
     if (!looks.Before(until)) return false;
     looks.Pause();

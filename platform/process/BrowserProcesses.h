@@ -51,7 +51,8 @@ class BrowserProcesses {
   // Ends (SIGKILL: a stopped process too) those that run and were not ended before by this object;
   // answers how many it ended now.
   int EndNew();
-  // Whether every process this object ended is gone, reaping those that came to this process.
+  // Whether every process this object ended is gone, and every one of the browser's that ended is
+  // reaped, reaping those that came to this process.
   bool AllGone();
   // Gives the browser's processes until `grace` to end by themselves (none while every one left is
   // stopped: a stopped process does not end by itself), ends what is left, and waits

@@ -478,7 +478,7 @@ void DevToolsPipe::EndHelpers(process::BrowserProcesses& processes, const std::f
   const int ended = processes.End(Clock::now(), Within(kHelpersGoneMs, deadline), while_waiting);
   if (ended > 0)
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
-             "DevTools: " + std::to_string(ended) + " processes the failed browser left were ended");
+             "DevTools: " + std::to_string(ended) + " processes the browser left were ended");
 }
 
 void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_point deadline) {
@@ -513,15 +513,18 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_
     // end within the bound has failed: the processes it left (now ours, and not reaped by anyone else)
     // are ended and reaped.
     // A browser that ended at our asking leaves its helpers to end by themselves once it has gone.
-    // They come to this process, which adopts orphans: they are waited for within the same bound and
-    // reaped, so that none is still running when the engine's end returns. One that still runs then
-    // is left to the program's end of the browser's processes, which counts what it ends.
-    const Clock::time_point own_end = Within(kOwnEndMs, deadline);
-    if (WaitForExit(pid_, own_end, while_waiting)) {
-      if (!failed_) processes->AwaitOwnEnd(own_end, while_waiting);
+    // They come to this process, which adopts orphans, and nobody else ends or reaps them: they are
+    // given the same bound, from the browser's end, to end by themselves, and are reaped; what is left
+    // of them then is ended and reaped, so that none outlives the engine's end.
+    if (WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting)) {
+      if (!failed_ && !processes->AwaitOwnEnd(Within(kOwnEndMs, deadline), while_waiting))
+        EndHelpers(*processes, while_waiting, deadline);
     } else {
       if (!Stopped(pid_)) failed_ = true;
       KillAndReap(pid_, deadline, while_waiting);
+      // Of a stopped browser, the helpers that run end by themselves once it is gone, and are reaped;
+      // those held still with it are left to the program's end, which ends and counts them.
+      if (!failed_) processes->AwaitOwnEnd(Within(kOwnEndMs, deadline), while_waiting);
     }
     if (failed_) EndHelpers(*processes, while_waiting, deadline);
     pid_ = -1;

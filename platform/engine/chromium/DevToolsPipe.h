@@ -39,7 +39,7 @@ constexpr size_t kMaxSkippedBytes = size_t{1} << 30;
 constexpr size_t kKeptEnds = 256;
 // How long the browser may read nothing of what is queued for it.
 constexpr int kStallBoundMs = 10000;
-// How long the processes a failed browser left, once ended, are waited for.
+// How long the processes a browser left, once ended, are waited for.
 constexpr int kHelpersGoneMs = 5000;
 
 // The first line `program` writes to its standard output when run with `args`, read within `bound_ms`;
@@ -80,9 +80,9 @@ class DevToolsPipe {
   // failed before (killed, or gone without our asking), or that ran but did not end within that
   // bound, every process it left (its helpers, stopped ones too: platform/process/BrowserProcesses.h)
   // is ended and reaped as well: the browser that replaces it must not leave them behind, nor the
-  // engine's end leave them to this process. Those of a browser that ends at our asking end by
-  // themselves, and are waited for within the same bound and reaped; one still running then is the
-  // program's end's to end.
+  // engine's end leave them to this process. Those of a browser that ends at our asking are given
+  // the same bound, from its end, to end by themselves, and are reaped; what is left of them then is
+  // ended and reaped the same way.
   // `while_waiting` (when set) is called between the looks at the browser's end, on this thread.
   // Nothing is waited for past `deadline` (the caller's own bound): a browser not gone by then is
   // killed all the same, and left to be reaped by whoever ends what is left of the program's
@@ -105,7 +105,7 @@ class DevToolsPipe {
   // Writes `bytes` whole; false when the pipe closed, we stop, or the browser stalled (it is killed).
   bool WriteWhole(const std::string& bytes);
   void CloseCommands();
-  // The failed browser is reaped: what is left of its processes is ended and reaped.
+  // The browser is reaped: what is left of its processes is ended and reaped.
   void EndHelpers(process::BrowserProcesses& processes, const std::function<void()>& while_waiting,
                   Clock::time_point deadline);
   // Looks at the browser's processes while it runs, so that each is known as its own once it has
