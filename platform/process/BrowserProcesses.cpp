@@ -146,15 +146,17 @@ bool BrowserProcesses::AnyMayEndByItself() {
 
 std::vector<BrowserProcesses::Process> BrowserProcesses::RunningEntries() {
   const std::map<pid_t, Entry> under = Descendants();
-  const pid_t self = ::getpid(), own = ::getpgrp();
+  const pid_t own = ::getpgrp();
   std::set<pid_t> marked;
   for (const auto& [pid, entry] : under) {
     if (!entry.running) continue;
     const std::string mark = MarkOf(pid);
     if (group_ == 0 ? !OneOfOurs(mark) : mark_.empty() || mark != mark_) continue;
     marked.insert(pid);
-    // A child browser: a child of this process leading a group of its own, with its mark.
-    if (entry.parent == self && entry.group == pid && pid != own) groups_.insert(pid);
+    marked_.insert(pid);
+    // A child browser: a child of this process leading a group of its own, with its mark; and its
+    // crash handler, which leads a session of its own, where the processes it starts stay.
+    if (entry.group == pid && pid != own) groups_.insert(pid);
   }
   std::vector<Process> running;
   for (const auto& [pid, entry] : under)
@@ -174,13 +176,25 @@ int BrowserProcesses::EndNew() {
   return ended;
 }
 
-bool BrowserProcesses::AllGone() {
-  const std::map<pid_t, Entry> under = Descendants();
+bool BrowserProcesses::ReapOrphans() {
   const pid_t self = ::getpid();
-  // One of a child browser's group that ended by itself once its parent was gone is this process's
-  // to reap: nobody else waits for it.
-  for (const auto& [pid, entry] : under)
-    if (!entry.running && entry.parent == self && groups_.count(entry.group)) ::waitpid(pid, nullptr, WNOHANG);
+  bool all = true;
+  // One of a child browser's that ended by itself once its parent was gone is this process's to
+  // reap: nobody else waits for it. One whose parent is still another of the browser's comes here
+  // when that one ends.
+  for (const auto& [pid, entry] : Descendants()) {
+    if (entry.running || !(groups_.count(entry.group) || marked_.count(pid))) continue;
+    if (entry.parent == self && ::waitpid(pid, nullptr, WNOHANG) == pid)
+      marked_.erase(pid);
+    else
+      all = false;
+  }
+  return all;
+}
+
+bool BrowserProcesses::AllGone() {
+  const bool orphans_reaped = ReapOrphans();
+  const std::map<pid_t, Entry> under = Descendants();
   for (auto it = ended_.begin(); it != ended_.end();) {
     const pid_t reaped = ::waitpid(*it, nullptr, WNOHANG);
     // Reaped here, or no longer under this process: reaped by its own parent, and its number is no
@@ -190,37 +204,64 @@ bool BrowserProcesses::AllGone() {
     else
       ++it;
   }
-  return ended_.empty();
+  return orphans_reaped && ended_.empty();
+}
+
+namespace {
+
+// The looks at the processes of one wait. A look reads the whole process table, which a busy
+// machine makes take up to seconds: a look that would end past its time (as long as the last one
+// took) is not begun.
+class Looks {
+ public:
+  using Clock = BrowserProcesses::Clock;
+  explicit Looks(const std::function<void()>& between) : between_(between) {}
+  bool Before(Clock::time_point until) const { return Clock::now() + last_ < until; }
+  template <class Look>
+  auto Timed(Look&& look) {
+    const Clock::time_point start = Clock::now();
+    auto answer = look();
+    last_ = Clock::now() - start;
+    return answer;
+  }
+  void Pause() const {
+    if (between_) between_();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+ private:
+  const std::function<void()>& between_;
+  Clock::duration last_{};
+};
+
+}  // namespace
+
+bool BrowserProcesses::AwaitOwnEnd(Clock::time_point until, const std::function<void()>& between) {
+  Looks looks(between);
+  while (true) {
+    // Whether any runs, then the reaping: one that ended between the two looks is reaped by the second.
+    const bool running = looks.Timed([this] { return AnyMayEndByItself() | !ReapOrphans(); });
+    if (!running) return true;
+    if (!looks.Before(until)) return false;
+    looks.Pause();
+  }
 }
 
 int BrowserProcesses::End(Clock::time_point grace, Clock::time_point deadline,
                           const std::function<void()>& between) {
-  // A look at the processes reads the whole process table, which a busy machine makes take up to
-  // seconds: a look that would end past its time (as long as the last one took) is not begun.
-  Clock::duration look{};
-  const auto before = [&look](Clock::time_point until) { return Clock::now() + look < until; };
-  const auto timed = [&look](auto&& what) {
-    const Clock::time_point start = Clock::now();
-    auto answer = what();
-    look = Clock::now() - start;
-    return answer;
-  };
-  const auto pause = [&between] {
-    if (between) between();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  };
+  Looks looks(between);
   // A stopped process never ends by itself: it is not waited for.
-  while (before(grace) && timed([this] { return AnyMayEndByItself(); })) pause();
-  int ended = timed([this] { return EndNew(); });
-  while (before(deadline)) {
-    if (timed([this] { return AllGone(); })) {
-      if (!before(deadline)) break;
-      const int more = timed([this] { return EndNew(); });  // one the browser started meanwhile
+  while (looks.Before(grace) && looks.Timed([this] { return AnyMayEndByItself(); })) looks.Pause();
+  int ended = looks.Timed([this] { return EndNew(); });
+  while (looks.Before(deadline)) {
+    if (looks.Timed([this] { return AllGone(); })) {
+      if (!looks.Before(deadline)) break;
+      const int more = looks.Timed([this] { return EndNew(); });  // one the browser started meanwhile
       if (more == 0) break;
       ended += more;
       continue;
     }
-    pause();
+    looks.Pause();
   }
   return ended;
 }

@@ -45,12 +45,14 @@ class BrowserProcesses {
   BrowserProcesses(pid_t group, std::string mark);
 
   // The browser's processes that run now. A child browser seen running is remembered: its
-  // processes are known by its group after it has gone.
+  // processes are known by its group after it has gone; so is a process seen with its mark, whose
+  // mark cannot be read once it has ended.
   std::vector<pid_t> Running();
   // Ends (SIGKILL: a stopped process too) those that run and were not ended before by this object;
   // answers how many it ended now.
   int EndNew();
-  // Whether every process this object ended is gone, reaping those that came to this process.
+  // Whether every process this object ended is gone, and every one of the browser's that ended is
+  // reaped, reaping those that came to this process.
   bool AllGone();
   // Gives the browser's processes until `grace` to end by themselves (none while every one left is
   // stopped: a stopped process does not end by itself), ends what is left, and waits
@@ -58,6 +60,10 @@ class BrowserProcesses {
   // look that would end past its time, as long as the last one took, is not begun. Answers how
   // many it ended.
   int End(Clock::time_point grace, Clock::time_point deadline, const std::function<void()>& between = {});
+  // Gives the browser's processes that run, and are not stopped, until `until` to end by themselves,
+  // reaping each as it comes to this process; ends none. Answers whether every one has, and was
+  // reaped (a stopped one aside). `between` and the looks as in End.
+  bool AwaitOwnEnd(Clock::time_point until, const std::function<void()>& between = {});
   // How many this object has ended in all.
   int Ended() const { return ended_total_; }
 
@@ -69,10 +75,15 @@ class BrowserProcesses {
   std::vector<Process> RunningEntries();
   // Whether a process of the browser's runs that is not stopped.
   bool AnyMayEndByItself();
+  // Reaps the child browsers' processes that came to this process and have ended by themselves;
+  // answers whether every ended one of them was reaped (one whose parent is another of them is not
+  // yet this process's).
+  bool ReapOrphans();
 
   const pid_t group_ = 0;
   const std::string mark_;
   std::set<pid_t> groups_;  // child browsers' groups seen
+  std::set<pid_t> marked_;  // processes seen with a browser's mark (a crash handler's session is its own)
   std::set<pid_t> ended_;   // ended and not yet gone
   int ended_total_ = 0;
 };

@@ -65,7 +65,7 @@ class JanelaDeEsperaTest : public OwnServerFixture {
   // linked session.
   void StartUnderTheWindowManager() {
     ASSERT_FALSE(x_.Display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(x_.StartWindowManager()) << "the window manager did not start";
+    ASSERT_TRUE(x_.StartWindowManager()) << "the window manager did not start: " << x_.WindowManagerFailure();
     ASSERT_NO_FATAL_FAILURE(StartLinkedSession(OnTheXServer()));
   }
 

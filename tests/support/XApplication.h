@@ -29,7 +29,8 @@ class XApplication : public ::testing::Environment {
   void SetUp() override {
     server_ = std::make_unique<XServer>();
     ASSERT_FALSE(server_->Display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(server_->StartWindowManager()) << "the window manager did not start";
+    ASSERT_TRUE(server_->StartWindowManager())
+        << "the window manager did not start: " << server_->WindowManagerFailure();
     server_->UseInThisProcess();
     app_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationDisplayName(kDisplayName);

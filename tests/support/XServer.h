@@ -67,6 +67,7 @@ class XServer {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : ClientEnvironment()) env.insert(name, value);
     windowManager_.setProcessEnvironment(env);
+    windowManager_.setProcessChannelMode(QProcess::MergedChannels);
     windowManager_.start("openbox", {"--sm-disable"});
     if (!windowManager_.waitForStarted(10000)) return false;
     QElapsedTimer clock;
@@ -76,6 +77,15 @@ class XServer {
       windowManager_.waitForFinished(100);
     }
     return false;
+  }
+  // Why the window manager did not start: how its process failed or ended, and what it wrote.
+  std::string WindowManagerFailure() {
+    std::string why = windowManager_.errorString().toStdString();
+    if (windowManager_.state() == QProcess::NotRunning && windowManager_.error() != QProcess::FailedToStart)
+      why += windowManager_.exitStatus() == QProcess::CrashExit
+                 ? "; it ended by a signal"
+                 : "; it ended with status " + std::to_string(windowManager_.exitCode());
+    return why + "; it wrote: " + windowManager_.readAll().toStdString();
   }
 
   // A person drags with the mouse: presses its button at (fromX, fromY) on

@@ -51,9 +51,11 @@ bool Stopped(pid_t pid) {
 // it ended (and was reaped).
 bool WaitForExit(pid_t pid, Clock::time_point deadline, const std::function<void()>& between = {}) {
   while (true) {
+    // Nothing is looked at past the deadline: a process that ended then is left for its reaper (its
+    // parent's end of the browser's processes), whether it happened to end a moment before or after.
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     pid_t done = ::waitpid(pid, nullptr, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
     if (between) between();
     ::usleep(10000);
   }
@@ -296,6 +298,11 @@ bool DevToolsPipe::Start(const std::string& program, const std::vector<std::stri
     CloseFd(stop_fd_[1]);
     return false;
   }
+  {
+    std::lock_guard lock(processes_mutex_);
+    processes_.emplace(pid_, mark_);
+    noted_ = false;
+  }
   // Our end never blocks the writer past the stall bound: it waits in poll, where stopping wakes it.
   ::fcntl(commands[1], F_SETFL, ::fcntl(commands[1], F_GETFL) | O_NONBLOCK);
   command_fd_ = commands[1];
@@ -378,6 +385,10 @@ void DevToolsPipe::ReadLoop(int fd) {
     ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     closed = n <= 0 || !Take(chunk.data(), static_cast<size_t>(n));
+    if (!closed && !noted_) {
+      noted_ = true;
+      NoteProcesses();
+    }
   }
   ::close(fd);
   if (!closed) return;
@@ -448,20 +459,26 @@ void DevToolsPipe::Kill(const std::string& why) {
   // The process is reaped by Stop only, after both threads ended: the number still names it here.
   if (pid_ > 0) {
     failed_ = true;
+    NoteProcesses();
     ::kill(pid_, SIGKILL);
   }
+}
+
+void DevToolsPipe::NoteProcesses() {
+  std::lock_guard lock(processes_mutex_);
+  if (processes_) processes_->Running();
 }
 
 void DevToolsPipe::CloseCommands() {
   CloseFd(command_fd_);
 }
 
-void DevToolsPipe::EndHelpers(const std::function<void()>& while_waiting, Clock::time_point deadline) {
-  const int ended =
-      process::BrowserProcesses(pid_, mark_).End(Clock::now(), Within(kHelpersGoneMs, deadline), while_waiting);
+void DevToolsPipe::EndHelpers(process::BrowserProcesses& processes, const std::function<void()>& while_waiting,
+                              Clock::time_point deadline) {
+  const int ended = processes.End(Clock::now(), Within(kHelpersGoneMs, deadline), while_waiting);
   if (ended > 0)
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
-             "DevTools: " + std::to_string(ended) + " processes the failed browser left were ended");
+             "DevTools: " + std::to_string(ended) + " processes the browser left were ended");
 }
 
 void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_point deadline) {
@@ -477,6 +494,17 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_
   }
   if (reader_.joinable()) reader_.join();
   if (writer_.joinable()) writer_.join();
+  // Its processes as they run before its end (a stopped one is killed below, its helpers left to the
+  // program's end).
+  if (pid_ > 0 && !failed_ && !Stopped(pid_)) NoteProcesses();
+  // Taken out of the lock: the waits below let the program in.
+  std::optional<process::BrowserProcesses> processes;
+  {
+    std::lock_guard lock(processes_mutex_);
+    if (processes_) processes.emplace(std::move(*processes_));
+    processes_.reset();
+  }
+  if (!processes && pid_ > 0) processes.emplace(pid_, mark_);
   CloseCommands();
   if (pid_ > 0) {
     // The closed pipe ends the browser; one that does not end within the bound is killed. A stopped one
@@ -484,11 +512,21 @@ void DevToolsPipe::Stop(const std::function<void()>& while_waiting, Clock::time_
     // helpers, held still with it, are the program's end's to end and count. One that runs but does not
     // end within the bound has failed: the processes it left (now ours, and not reaped by anyone else)
     // are ended and reaped.
-    if (!WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting)) {
+    // A browser that ended at our asking leaves its helpers to end by themselves once it has gone.
+    // They come to this process, which adopts orphans, and nobody else ends or reaps them: they are
+    // given the same bound, from the browser's end, to end by themselves, and are reaped; what is left
+    // of them then is ended and reaped, so that none outlives the engine's end.
+    if (WaitForExit(pid_, Within(kOwnEndMs, deadline), while_waiting)) {
+      if (!failed_ && !processes->AwaitOwnEnd(Within(kOwnEndMs, deadline), while_waiting))
+        EndHelpers(*processes, while_waiting, deadline);
+    } else {
       if (!Stopped(pid_)) failed_ = true;
       KillAndReap(pid_, deadline, while_waiting);
+      // Of a stopped browser, the helpers that run end by themselves once it is gone, and are reaped;
+      // those held still with it are left to the program's end, which ends and counts them.
+      if (!failed_) processes->AwaitOwnEnd(Within(kOwnEndMs, deadline), while_waiting);
     }
-    if (failed_) EndHelpers(while_waiting, deadline);
+    if (failed_) EndHelpers(*processes, while_waiting, deadline);
     pid_ = -1;
   }
   CloseFd(stop_fd_[0]);

@@ -22,9 +22,12 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/process/BrowserProcesses.h"
 
 namespace tmx::engine::chromium {
 
@@ -36,7 +39,7 @@ constexpr size_t kMaxSkippedBytes = size_t{1} << 30;
 constexpr size_t kKeptEnds = 256;
 // How long the browser may read nothing of what is queued for it.
 constexpr int kStallBoundMs = 10000;
-// How long the processes a failed browser left, once ended, are waited for.
+// How long the processes a browser left, once ended, are waited for.
 constexpr int kHelpersGoneMs = 5000;
 
 // The first line `program` writes to its standard output when run with `args`, read within `bound_ms`;
@@ -77,8 +80,9 @@ class DevToolsPipe {
   // failed before (killed, or gone without our asking), or that ran but did not end within that
   // bound, every process it left (its helpers, stopped ones too: platform/process/BrowserProcesses.h)
   // is ended and reaped as well: the browser that replaces it must not leave them behind, nor the
-  // engine's end leave them to this process. Those of a browser that ends at our asking end by
-  // themselves, or are the program's end's to end.
+  // engine's end leave them to this process. Those of a browser that ends at our asking are given
+  // the same bound, from its end, to end by themselves, and are reaped; what is left of them then is
+  // ended and reaped the same way.
   // `while_waiting` (when set) is called between the looks at the browser's end, on this thread.
   // Nothing is waited for past `deadline` (the caller's own bound): a browser not gone by then is
   // killed all the same, and left to be reaped by whoever ends what is left of the program's
@@ -101,8 +105,13 @@ class DevToolsPipe {
   // Writes `bytes` whole; false when the pipe closed, we stop, or the browser stalled (it is killed).
   bool WriteWhole(const std::string& bytes);
   void CloseCommands();
-  // The failed browser is reaped: what is left of its processes is ended and reaped.
-  void EndHelpers(const std::function<void()>& while_waiting, Clock::time_point deadline);
+  // The browser is reaped: what is left of its processes is ended and reaped.
+  void EndHelpers(process::BrowserProcesses& processes, const std::function<void()>& while_waiting,
+                  Clock::time_point deadline);
+  // Looks at the browser's processes while it runs, so that each is known as its own once it has
+  // ended: its crash handler leaves for a session of its own, and its mark cannot be read once it
+  // has ended. Taken when the browser first answers, before it is killed and before its end.
+  void NoteProcesses();
 
   std::function<void(std::string)> on_message_;
   std::function<void(const std::string&, const std::string&)> on_skipped_;
@@ -118,6 +127,9 @@ class DevToolsPipe {
   pid_t pid_ = -1;
   std::atomic<bool> failed_{false};  // killed, or gone without our asking, before Stop
   std::string mark_;  // in the browser's environment (process::NewBrowserMark)
+  std::mutex processes_mutex_;
+  std::optional<process::BrowserProcesses> processes_;  // of the browser started; under processes_mutex_
+  bool noted_ = false;  // the reader looked at them once the browser answered
   // The reader's message so far, and how much of a message too long it has skipped (0: none), with its
   // first and last kKeptEnds bytes.
   std::string incoming_;

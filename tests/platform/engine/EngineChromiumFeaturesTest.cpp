@@ -142,6 +142,9 @@ cef_pdf_print_callback_t* PdfOutcome() {
 }
 
 class ChromiumFeatures : public ChromiumFixture {
+ public:
+  ChromiumFeatures() { every_process_reaped_ = true; }
+
  protected:
   void SetUp() override {
     ChromiumFixture::SetUp();

@@ -50,6 +50,24 @@ inline std::vector<pid_t> OurProcesses(const QByteArray& marker, bool direct_chi
   return out;
 }
 
+// This process's children that have ended and were not reaped. The engine makes this process take in
+// the orphans of the browser it starts (platform/process/BrowserProcesses.h), so every helper the child
+// browser left is this process's to reap: none is ever waited for by anyone else.
+inline int UnreapedChildren() {
+  int count = 0;
+  const pid_t self = ::getpid();
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+    const pid_t pid = entry.toInt();
+    if (pid <= 0 || ParentOf(pid) != self) continue;
+    QFile stat("/proc/" + entry + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    if (close >= 0 && text.size() > close + 2 && text[close + 2] == 'Z') ++count;
+  }
+  return count;
+}
+
 // The child browsers of this process (the back end starts exactly one).
 inline std::vector<pid_t> ChildBrowsers() {
   return OurProcesses("/usr/lib/chromium/chromium", true);
@@ -83,7 +101,10 @@ class ChromiumFixture : public ::testing::Test {
   void TearDown() override {
     delete host_;
     cef_shutdown();
-    EXPECT_TRUE(ChildBrowsers().empty()) << "the child browser outlived the engine";
+    EXPECT_TRUE(ChildBrowsers().empty()) << "the child browser, or a helper of it, outlived the engine";
+    if (every_process_reaped_) {
+      EXPECT_EQ(UnreapedChildren(), 0) << "processes the child browser left ended and were not reaped";
+    }
     ExpectBalancedSince(before_);
     app_.reset();
   }
@@ -98,6 +119,10 @@ class ChromiumFixture : public ::testing::Test {
   int LogLines(const std::string& text) const {
     return LogLinesHolding(log_, text);
   }
+
+  // Set by tests whose child browser ends only at the engine's asking: every process it left is then
+  // reaped by the engine's end. (One a test stops or kills leaves helpers for the program's own end.)
+  bool every_process_reaped_ = false;
 
   // The program's application object handed to the engine (one reference), or null.
   virtual cef_app_t* NewApp() { return nullptr; }

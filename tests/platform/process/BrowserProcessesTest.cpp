@@ -252,5 +252,56 @@ TEST(BrowserProcessesTest, StoppedProcessesAreNotWaitedForToEndByThemselves) {
   for (pid_t pid : processes) EXPECT_TRUE(Gone(pid)) << pid << " was not reaped";
 }
 
+// The helpers a browser that ended at its program's asking leaves behind
+// end by themselves once it has gone; they come to this process, which waits
+// for them and reaps them, and ends none: one that ends while waited for is
+// reaped and the wait ends; a stopped one is not waited for; one that still
+// runs at the bound is left running (the program's end counts what it ends).
+// Nothing else of this process's is touched.
+TEST(BrowserProcessesTest, TheHelpersOfABrowserThatEndedAreWaitedForAndReapedAndNoneIsEnded) {
+  AdoptOrphans();
+  const pid_t unrelated = Start("/bin/sleep", {"sleep", "600"}, Group::Own);
+  struct Case {
+    const char* name;
+    bool endThem;   // the helpers end by themselves during the wait
+    bool stopOne;   // one of them is stopped
+    bool answer;
+  };
+  for (const Case& c : {Case{"helpers that end by themselves", true, false, true},
+                        Case{"a stopped helper beside those that end", true, true, true},
+                        Case{"helpers that outlive the bound", false, false, false}}) {
+    SCOPED_TRACE(c.name);
+    ChildBrowser browser(3);
+    const std::vector<pid_t> helpers = browser.helpers;
+    const pid_t stopped = c.stopOne ? helpers.front() : -1;
+    if (stopped > 0) ::kill(stopped, SIGSTOP);
+    browser.End();
+    BrowserProcesses processes(browser.leader, browser.mark);
+    int looks = 0;
+    // The helpers end (as when their browser's socket closes) only once the wait has looked twice.
+    const auto between = [&] {
+      if (++looks == 2 && c.endThem)
+        for (pid_t pid : helpers)
+          if (pid != stopped) ::kill(pid, SIGTERM);
+    };
+    const auto until = Clock::now() + (c.endThem ? kBound : std::chrono::milliseconds(300));
+    EXPECT_EQ(processes.AwaitOwnEnd(until, between), c.answer);
+    EXPECT_EQ(processes.Ended(), 0);
+    EXPECT_GE(looks, c.endThem ? 2 : 1);
+    std::vector<pid_t> left;
+    for (pid_t pid : helpers) {
+      if (pid == stopped || !c.endThem) {
+        EXPECT_FALSE(Gone(pid)) << pid << " was ended";
+        left.push_back(pid);
+      } else {
+        EXPECT_TRUE(Gone(pid)) << pid << " was not reaped";
+      }
+    }
+    KillAndReap(left);
+  }
+  EXPECT_FALSE(Gone(unrelated)) << "none of the browser's, it was ended";
+  KillAndReap({unrelated});
+}
+
 }  // namespace
 }  // namespace tmx::process
