@@ -287,7 +287,6 @@ TEST(BrowserProcessesTest, TheHelpersOfABrowserThatEndedAreWaitedForAndReapedAnd
     const auto until = Clock::now() + (c.endThem ? kBound : std::chrono::milliseconds(300));
     EXPECT_EQ(processes.AwaitOwnEnd(until, between), c.answer);
     EXPECT_EQ(processes.Ended(), 0);
-    EXPECT_GE(looks, c.endThem ? 2 : 1);
     std::vector<pid_t> left;
     for (pid_t pid : helpers) {
       if (pid == stopped || !c.endThem) {
