@@ -45,28 +45,12 @@ class JanelaDeEsperaTest : public OwnServerFixture {
              1);
     return OwnServerFixture::OpenServer(server);
   }
-  // On an X server Qt's GLX integration loads Mesa's software GL driver
-  // (swrast_dri.so), which keeps two blocks of its own from its globals and
-  // is unloaded by libGLX_mesa when the display closes, before the leak
-  // report: the blocks then have no owner the leak checker can see, and the
-  // driver's frames no module to be named by (the report gives them as the
-  // program's own image, which no suppression may name). With the driver
-  // kept loaded nothing is reported. So the Qt WebEngine run does not check
-  // leaks here (the offscreen end-to-end tests do, on both back ends); the
-  // Chromium run does.
-  std::vector<std::pair<QString, QString>> OnTheXServer() const {
-    std::vector<std::pair<QString, QString>> env = x_.ClientEnvironment();
-    if (EnvOr("TRAMONTIX_BROWSER") != "chromium")
-      env.emplace_back("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0:intercept_tls_get_addr=0");
-    return env;
-  }
-
   // The program on the test's X server, under its window manager, with a
   // linked session.
   void StartUnderTheWindowManager() {
     ASSERT_FALSE(x_.Display().empty()) << "Xvfb did not start";
     ASSERT_TRUE(x_.StartWindowManager()) << "the window manager did not start: " << x_.WindowManagerFailure();
-    ASSERT_NO_FATAL_FAILURE(StartLinkedSession(OnTheXServer()));
+    ASSERT_NO_FATAL_FAILURE(StartLinkedSession(x_.ClientEnvironment()));
   }
 
   // The wait window is a top-level window of its own that the window manager
@@ -121,7 +105,14 @@ class JanelaDeEsperaTest : public OwnServerFixture {
       // Judged once the window manager has dealt with the drag.
       EXPECT_TRUE(janela.WindowManagerAnswered()) << "the window manager did not answer";
       if (const ManagedWindow agora = janela.Managed(); agora.found && !janela.Gone()) {
-        EXPECT_EQ(agora.x - agora.frameLeft, kCantoPosto) << "the drag did not move the window";
+        // Every place X gave the frame since it showed tells a drag that did
+        // not take from one the window was taken back from.
+        std::string lugares;
+        for (const auto& [x, y] : janela.FramePlaces())
+          lugares += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        EXPECT_EQ(agora.x - agora.frameLeft, kCantoPosto)
+            << "the drag did not move the window from (" << mostrada.x - mostrada.frameLeft << ", "
+            << mostrada.y - mostrada.frameTop << "); the frame's places since it showed:" << lugares;
         posta = agora;
       }
       janela.FramePlaces();
