@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "browser/host/X11Display.h"
 
 namespace tmx {
 namespace {
@@ -86,6 +89,9 @@ TFrmShutDownWait::TFrmShutDownWait(const std::string& caption, const std::string
   texts->addWidget(FText, 1);
   texts->addWidget(FStep, 1);
   layout->addLayout(texts, 1);
+  FAskAgain.setSingleShot(true);
+  FAskAgain.setInterval(250);
+  QObject::connect(&FAskAgain, &QTimer::timeout, this, [this] { AskForTheSize(); });
   FitToText();
 }
 
@@ -100,14 +106,10 @@ static QString WithBoundTogether(QString step) {
 }
 
 void TFrmShutDownWait::SetStep(const std::string& step) {
-  // Where the window is now, as the window system tells it: the operator
-  // may have moved it while the program was busy with the step before, and
-  // a resize on X gives the window's whole geometry, so a place not taken
-  // yet would put it back.
-  if (isVisible()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   FStep->setText(WithBoundTogether(QString::fromStdString(step)));
   FStep->setVisible(!step.empty());
   FitToText();
+  AwaitTheSizeAsked();
 }
 
 void TFrmShutDownWait::closeEvent(QCloseEvent* event) {
@@ -119,7 +121,7 @@ void TFrmShutDownWait::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-void TFrmShutDownWait::FitToText() {
+QSize TFrmShutDownWait::SizeForTexts() {
   int width = std::max(kMinWidth, TitleBarWidth(windowTitle()));
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen != nullptr) width = std::min(width, screen->availableGeometry().width());
@@ -127,28 +129,78 @@ void TFrmShutDownWait::FitToText() {
   // At least the widest word of each text fits, whatever the wrap does.
   width = std::max(width, layout()->minimumSize().width());
   int height = std::max(kMinHeight, layout()->totalHeightForWidth(width));
+  // Room for a step of two lines from the start: a window that is shown
+  // grows only when a step needs more.
+  if (!isVisible() && FStep->isHidden())
+    height += 2 * FStep->fontMetrics().lineSpacing() + 2 * FStep->margin() + layout()->spacing();
+  return {width, height};
+}
+
+void TFrmShutDownWait::FitToText() {
+  const QSize wanted = SizeForTexts();
   if (!isVisible()) {
-    // Room for a step of two lines from the start: a window that is shown
-    // only grows (a resize on X gives the window's place too, and the place
-    // the program knows may be older than where the operator just put it).
-    if (FStep->isHidden())
-      height += 2 * FStep->fontMetrics().lineSpacing() + 2 * FStep->margin() + layout()->spacing();
-  }
-  if (!isVisible() || width > this->width() || height > this->height()) {
-    width = std::max(width, isVisible() ? this->width() : 0);
-    height = std::max(height, isVisible() ? this->height() : 0);
-    setMinimumSize(width, height);
-    resize(width, height);
-  }
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  QRect frame = frameGeometry();
-  if (!isVisible()) {
-    frame.moveCenter(area.center());
-    move(frame.topLeft());
+    setMinimumSize(wanted);
+    resize(wanted);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
     return;
   }
+  const QSize grown = wanted.expandedTo(size());
+  if (grown == size()) {
+    KeepWholeOnScreen();
+    return;
+  }
+  FAsked = grown;
+  FAsks = 0;
+  AskForTheSize();
+}
+
+void TFrmShutDownWait::AskForTheSize() {
+  if (FAsked.isEmpty()) return;
+  const qreal ratio = devicePixelRatio();
+  if (ResizeKeepingPlace(winId(), qRound(FAsked.width() * ratio), qRound(FAsked.height() * ratio))) {
+    // A window manager moving the window (the operator dragging it) drops
+    // what the program asks meanwhile: asked again until it is given.
+    if (++FAsks < kSizeAsks) FAskAgain.start();
+    return;
+  }
+  // No window system that places the window on its own: Qt's resize is the
+  // whole of it.
+  setMinimumSize(FAsked);
+  resize(FAsked);
+  SizeGiven();
+}
+
+void TFrmShutDownWait::SizeGiven() {
+  FAsked = QSize();
+  FAskAgain.stop();
+  setMinimumSize(size());
+  KeepWholeOnScreen();
+}
+
+void TFrmShutDownWait::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!FAsked.isEmpty() && width() >= FAsked.width() && height() >= FAsked.height()) SizeGiven();
+}
+
+void TFrmShutDownWait::AwaitTheSizeAsked() {
+  // The step is laid out in the size it needs before the next step, which
+  // may keep the event loop from running; the spinner's timer wakes the
+  // wait while the window system says nothing.
+  QDeadlineTimer bound(kSizeWaitMs);
+  while (!FAsked.isEmpty() && !bound.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void TFrmShutDownWait::KeepWholeOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
   // Grown past the screen's edge: back inside, the least it takes.
+  const QRect area = screen->availableGeometry();
+  const QRect frame = frameGeometry();
   QPoint inside = frame.topLeft();
   inside.setX(std::max(area.left(), std::min(inside.x(), area.right() + 1 - frame.width())));
   inside.setY(std::max(area.top(), std::min(inside.y(), area.bottom() + 1 - frame.height())));

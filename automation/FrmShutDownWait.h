@@ -8,6 +8,8 @@
 // width, from 298 x 124 up.
 #pragma once
 
+#include <QSize>
+#include <QTimer>
 #include <QWidget>
 #include <string>
 
@@ -34,19 +36,35 @@ class TFrmShutDownWait : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // How long a step waits for the window system to give the size it asked,
+  // and how many times it is asked (once every FAskAgain's interval).
+  static constexpr int kSizeWaitMs = 1000;
+  static constexpr int kSizeAsks = 40;
+
   // Width for the title (with the title bar's boxes) and the widest word,
   // height for the wrapped lines at that width (and, before it is shown, a
-  // step of two lines). Centred on the screen until it is shown; from then
-  // on it only grows, when a step needs more, and stays where it is (where
-  // the operator put it), moved only as far as it must to stay whole on the
-  // screen.
+  // step of two lines).
+  QSize SizeForTexts();
+  // Centred on the screen until it is shown; from then on it only grows,
+  // when a step needs more, and stays where it is (where the operator put
+  // it), moved only as far as it must to stay whole on the screen.
   void FitToText();
+  // The size a shown window grows to is asked of the window system alone,
+  // which tells it back; until then the window keeps the size it has.
+  void AskForTheSize();
+  void SizeGiven();
+  void AwaitTheSizeAsked();
+  void KeepWholeOnScreen();
 
   TCloseQueryEvent FCloseCheck;
   QLabel* FText = nullptr;
   QLabel* FStep = nullptr;
+  QSize FAsked;  // empty when nothing is asked
+  int FAsks = 0;
+  QTimer FAskAgain;
 };
 
 }  // namespace tmx

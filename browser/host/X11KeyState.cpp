@@ -6,6 +6,7 @@
 #include <array>
 
 #include "browser/host/CefFileChecks.h"
+#include "browser/host/X11Display.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -13,14 +14,6 @@
 
 namespace tmx {
 namespace {
-
-// The display of the running Qt application when it runs on X (the xcb
-// platform), else nullptr.
-Display* ApplicationDisplay() {
-  if (QGuiApplication::instance() == nullptr) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->display() : nullptr;
-}
 
 // The keys a virtual key stands for, by the symbols they bear in the keyboard's map (a virtual key
 // follows the layout, as the symbols do): the generic modifier keys are either side's key, Enter

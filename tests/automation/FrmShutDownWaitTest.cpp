@@ -95,32 +95,6 @@ TEST(FrmShutDownWaitTest, IsAsWideAsTheTitleTheWindowManagerDraws) {
   EXPECT_TRUE(TitleDrawnWhole(label, TitleLabelWithRoom(QString::fromStdString(kCaption), given)));
 }
 
-TEST(FrmShutDownWaitTest, ShowsEveryStepWhole) {
-  TFrmShutDownWait window(kCaption, kText, {});
-  window.show();
-  EXPECT_GE(window.width(), TFrmShutDownWait::kMinWidth);
-  EXPECT_GE(window.height(), TFrmShutDownWait::kMinHeight);
-  for (const std::string& step : {
-           ShutDownStepText("o navegador do WhatsApp fechar", 10000),
-           ShutDownStepText("o banco de dados gravar os registros pendentes", 3000),
-           ShutDownStepText("o navegador encerrar", 8000),
-       }) {
-    SCOPED_TRACE(step);
-    window.SetStep(step);
-    for (QLabel* label : {window.TextLabel(), window.StepLabel()}) {
-      EXPECT_TRUE(label->isVisible());
-      QString shown = label->text();
-      shown.replace(QChar(0x00A0), QLatin1Char(' '));
-      EXPECT_EQ(shown.toStdString(), label == window.StepLabel() ? step : kText);
-      // Wrapped at its width, the whole text has room.
-      EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->text().toStdString();
-      EXPECT_LE(label->geometry().right(), window.width());
-      EXPECT_LE(label->geometry().bottom(), window.height());
-    }
-    EXPECT_TRUE(BoundOnOneLine(*window.StepLabel())) << "the step's bound is split across lines";
-  }
-}
-
 // The window as the window manager keeps it once everything this program
 // asked of X so far (the steps shown) has been carried out by the X server
 // (a round trip on the program's own connection) and then dealt with by the
@@ -130,6 +104,64 @@ ManagedWindow Settled(XWindowWatch& watch) {
   RequestsCarriedOutByX();
   if (!watch.WindowManagerAnswered()) return {};
   return watch.Managed();
+}
+
+// Settled, and the program has heard of it: the window's size is the one
+// the window manager keeps (the size a shown window grows to is told back by
+// the window system, and may move the window to keep it whole on the
+// screen: settled again after that).
+ManagedWindow Settled(XWindowWatch& watch, const QWidget& window) {
+  for (int rounds = 0; rounds < 100; ++rounds) {
+    const ManagedWindow now = Settled(watch);
+    if (!now.found) return now;
+    if (now.width == window.width() && now.height == window.height()) return Settled(watch);
+  }
+  return {};
+}
+
+// The window shown and framed by the window manager, watched.
+ManagedWindow ShownAndFramed(TFrmShutDownWait& window, XWindowWatch& watch) {
+  window.show();
+  if (TitleGiven(window).empty()) return {};
+  ManagedWindow shown;
+  for (int tries = 0; tries < 100 && !shown.framed; ++tries) {
+    if (watch.Watch(kCaption)) shown = Settled(watch, window);
+  }
+  return shown;
+}
+
+// Every label shows its whole text within the window, the step's bound on
+// one line.
+void ExpectEveryTextWhole(TFrmShutDownWait& window, const std::string& step) {
+  for (QLabel* label : {window.TextLabel(), window.StepLabel()}) {
+    EXPECT_TRUE(label->isVisible());
+    QString shown = label->text();
+    shown.replace(QChar(0x00A0), QLatin1Char(' '));
+    EXPECT_EQ(shown.toStdString(), label == window.StepLabel() ? step : kText);
+    // Wrapped at its width, the whole text has room.
+    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->text().toStdString();
+    EXPECT_LE(label->geometry().right(), window.width());
+    EXPECT_LE(label->geometry().bottom(), window.height());
+  }
+  EXPECT_TRUE(BoundOnOneLine(*window.StepLabel())) << "the step's bound is split across lines";
+}
+
+TEST(FrmShutDownWaitTest, ShowsEveryStepWhole) {
+  TFrmShutDownWait window(kCaption, kText, {});
+  XWindowWatch watch(XApplication::X().Display());
+  ASSERT_TRUE(ShownAndFramed(window, watch).framed) << "not framed by the window manager";
+  EXPECT_GE(window.width(), TFrmShutDownWait::kMinWidth);
+  EXPECT_GE(window.height(), TFrmShutDownWait::kMinHeight);
+  for (const std::string& step : {
+           ShutDownStepText("o navegador do WhatsApp fechar", 10000),
+           ShutDownStepText("o banco de dados gravar os registros pendentes", 3000),
+           ShutDownStepText("o navegador encerrar", 8000),
+       }) {
+    SCOPED_TRACE(step);
+    window.SetStep(step);
+    ASSERT_TRUE(Settled(watch, window).found) << "the window manager did not answer";
+    ExpectEveryTextWhole(window, step);
+  }
 }
 
 // The operator drags the window by its title bar (the mouse, as a person
@@ -154,13 +186,8 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     TFrmShutDownWait window(kCaption, kText, {});
-    window.show();
-    ASSERT_FALSE(TitleGiven(window).empty());
     XWindowWatch watch(XApplication::X().Display());
-    ManagedWindow shown;
-    for (int tries = 0; tries < 100 && !shown.framed; ++tries) {
-      if (watch.Watch(kCaption)) shown = Settled(watch);
-    }
+    const ManagedWindow shown = ShownAndFramed(window, watch);
     ASSERT_TRUE(shown.framed) << "not framed by the window manager";
     const int grabX = shown.x + shown.width / 2, grabY = shown.y - shown.frameTop / 2;
     const int left = row.left >= 0 ? row.left : shown.screenWidth + row.left;
@@ -172,7 +199,7 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
     XApplication::X().DragWithTheMouse(grabX, grabY, dropX, dropY);
     // Judged once the window manager has dealt with the drag (where it puts
     // a window let go partly off the screen is its own affair).
-    ManagedWindow before = Settled(watch);
+    ManagedWindow before = Settled(watch, window);
     ASSERT_TRUE(before.found) << "the window manager did not answer";
     ASSERT_NE(before.x, shown.x) << "the drag did not move the window";
     watch.FramePlaces();
@@ -186,7 +213,7 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
       auto wantY = [&](const ManagedWindow& w) {
         return std::max(w.frameTop, std::min(before.y, w.screenHeight - w.frameBottom - w.height));
       };
-      const ManagedWindow now = Settled(watch);
+      const ManagedWindow now = Settled(watch, window);
       ASSERT_TRUE(now.found) << "the window manager did not answer";
       EXPECT_FALSE(watch.Gone()) << "the window was unmapped";
       EXPECT_EQ(now.x, wantX(now)) << "was at " << before.x;
@@ -201,6 +228,41 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
       before = now;
     }
   }
+}
+
+// A step that needs more room comes while the operator is dragging the
+// window (the button held, the window manager moving it): the window ends
+// where he let it go, and grown to the step, which shows whole.
+TEST(FrmShutDownWaitTest, GrowsToAStepShownWhileTheOperatorDragsIt) {
+  TFrmShutDownWait window(kCaption, kText, {});
+  XWindowWatch watch(XApplication::X().Display());
+  const ManagedWindow shown = ShownAndFramed(window, watch);
+  ASSERT_TRUE(shown.framed) << "not framed by the window manager";
+  const int grabX = shown.x + shown.width / 2, grabY = shown.y - shown.frameTop / 2;
+  constexpr int kLeft = 40, kTop = 30;
+  const int dropX = kLeft + grabX - (shown.x - shown.frameLeft), dropY = kTop + grabY - (shown.y - shown.frameTop);
+  const auto at = [](int x, int y) { return QStringList{QString::number(x), QString::number(y)}; };
+  const XServer& x = XApplication::X();
+  x.Run("xdotool", QStringList{"mousemove", "--sync"} + at(grabX, grabY) + QStringList{"mousedown", "1"});
+  x.Run("xdotool", QStringList{"mousemove", "--sync"} + at((grabX + dropX) / 2, (grabY + dropY) / 2));
+  // The window manager is moving the window once it has seen the motion.
+  ASSERT_TRUE(watch.WindowManagerAnswered()) << "the window manager did not answer";
+  // A step longer than the whole window is high, wrapped at its width.
+  std::string what = "o banco de dados gravar os registros pendentes";
+  while (window.StepLabel()->fontMetrics()
+             .boundingRect(QRect(0, 0, window.TextLabel()->width(), 0), Qt::TextWordWrap,
+                           QString::fromStdString(what))
+             .height() <= window.height())
+    what += " de todos os contatos atendidos hoje";
+  const std::string step = ShutDownStepText(what, 3000);
+  window.SetStep(step);
+  x.Run("xdotool", QStringList{"mousemove", "--sync"} + at(dropX, dropY) + QStringList{"mouseup", "1"});
+  const ManagedWindow now = Settled(watch, window);
+  ASSERT_TRUE(now.found) << "the window manager did not answer";
+  EXPECT_EQ(now.x - now.frameLeft, kLeft) << "not where the operator let it go";
+  EXPECT_EQ(now.y - now.frameTop, kTop) << "not where the operator let it go";
+  EXPECT_GT(now.height, shown.height) << "did not grow to the step";
+  ExpectEveryTextWhole(window, step);
 }
 
 }  // namespace
