@@ -63,14 +63,14 @@ class THeldValuePostCases : public TTableCases {
     const std::string Held =
         "m = '1850-06-16 00:00:00.000' AND x = '16:17:46.875' AND w = '2001-01-01 12:00:00.250' AND c = 'ab'";
     const std::vector<TCase> Cases = {
-        {"a time of day set as the fraction of a day it is", [=] { Field("x")->SetAsDateTime(HeldTime); }, nullptr},
-        {"a moment just before the midnight the row holds", [=] { Field("m")->SetAsDateTime(BeforeMidnight); },
+        {"a time of day set as the fraction of a day it is", [=, this] { Field("x")->SetAsDateTime(HeldTime); }, nullptr},
+        {"a moment just before the midnight the row holds", [=, this] { Field("m")->SetAsDateTime(BeforeMidnight); },
          nullptr},
-        {"a moment within the millisecond the row holds", [=] { Field("w")->SetAsDateTime(WithinMillisecond); },
+        {"a moment within the millisecond the row holds", [=, this] { Field("w")->SetAsDateTime(WithinMillisecond); },
          nullptr},
-        {"a text with the trailing blank its CHAR column drops", [=] { Field("c")->SetAsString("ab "); }, nullptr},
+        {"a text with the trailing blank its CHAR column drops", [=, this] { Field("c")->SetAsString("ab "); }, nullptr},
         {"every one of them",
-         [=] {
+         [=, this] {
            Field("m")->SetAsDateTime(BeforeMidnight);
            Field("x")->SetAsDateTime(HeldTime);
            Field("w")->SetAsDateTime(WithinMillisecond);
@@ -78,7 +78,7 @@ class THeldValuePostCases : public TTableCases {
          },
          nullptr},
         {"held values beside a change",
-         [=] {
+         [=, this] {
            Field("m")->SetAsDateTime(BeforeMidnight);
            Field("x")->SetAsDateTime(HeldTime);
            Field("c")->SetAsString("ab ");
