@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/KeptGlDriver.h"
+
 namespace tmx::test {
 
 class XServer {
@@ -55,8 +57,10 @@ class XServer {
             {"QT_QPA_PLATFORM", "xcb"},
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus"}};
   }
-  // The same, for this process: set before its application is made.
+  // The same, for this process: set before its application is made. Mesa's
+  // GL driver, which Qt on X loads, stays loaded to the leak report.
   void UseInThisProcess() const {
+    KeepTheGlDriverLoaded();
     for (const auto& [name, value] : ClientEnvironment()) qputenv(name.toUtf8().constData(), value.toUtf8());
   }
 
