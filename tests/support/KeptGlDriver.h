@@ -18,7 +18,8 @@ namespace tmx::test {
 // architecture; a driver that is not there is Mesa's to report, if it needs
 // one.
 inline bool KeepTheGlDriverLoaded() {
-  return ::dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE) != nullptr;
+  return ::dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE) !=
+         nullptr;
 }
 
 }  // namespace tmx::test

@@ -608,7 +608,9 @@ void DevToolsClient::ProbeWhenSilent() {
         }
         if (self->pipe_ && !self->BusyAndSilent(demand_before)) {
           const int64_t silent_ms = NowMs() - std::max<int64_t>(self->last_message_ms_, self->pipe_->LastReadMs());
-          self->pipe_->Kill("the browser answered nothing for " + std::to_string(silent_ms) + " ms");
+          // What the reader took while the browser was judged speaks for it too.
+          if (silent_ms >= self->stall_bound_ms_)
+            self->pipe_->Kill("the browser answered nothing for " + std::to_string(silent_ms) + " ms");
         }
       },
       stall_bound_ms_);
@@ -620,9 +622,9 @@ bool DevToolsClient::ReaderHeld() const {
 
 bool DevToolsClient::BusyAndSilent(const ProcessDemand& demand_before) {
   // The reader read nothing meanwhile (it reads a long message, or waits for the UI thread: the answer
-  // may be behind), or bytes came while the question was out (its answer queued behind a long
-  // message): not silent.
-  if (ReaderHeld()) return true;
+  // may be behind), bytes wait in the pipe for a reader this busy machine has not run yet, or bytes
+  // came while the question was out (its answer queued behind a long message): not silent.
+  if (ReaderHeld() || pipe_->Unread()) return true;
   const int64_t heard = std::max<int64_t>(last_message_ms_, pipe_->LastReadMs());
   const int64_t silent_ms = NowMs() - heard;
   if (silent_ms < stall_bound_ms_) return true;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -312,6 +313,10 @@ bool DevToolsPipe::Start(const std::string& program, const std::vector<std::stri
     std::lock_guard lock(queue_mutex_);
     closed_ = false;
   }
+  {
+    std::lock_guard lock(reply_fd_mutex_);
+    reply_fd_ = replies[0];
+  }
   reader_ = std::thread([this, fd = replies[0]] { ReadLoop(fd); });
   writer_ = std::thread([this] { WriteLoop(); });
   return true;
@@ -390,7 +395,11 @@ void DevToolsPipe::ReadLoop(int fd) {
       NoteProcesses();
     }
   }
-  ::close(fd);
+  {
+    std::lock_guard lock(reply_fd_mutex_);
+    ::close(fd);
+    reply_fd_ = -1;
+  }
   if (!closed) return;
   // The browser closed its end without our asking: whether it ended or lives on without its pipe, it is
   // of no more use, and ended now, so that stopping it later does not wait for it to end by itself.
@@ -400,6 +409,12 @@ void DevToolsPipe::ReadLoop(int fd) {
     ::kill(pid_, SIGKILL);
   }
   if (on_closed_) on_closed_();
+}
+
+bool DevToolsPipe::Unread() {
+  std::lock_guard lock(reply_fd_mutex_);
+  int waiting = 0;
+  return reply_fd_ >= 0 && ::ioctl(reply_fd_, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 bool DevToolsPipe::Take(const char* data, size_t size) {

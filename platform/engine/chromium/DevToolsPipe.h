@@ -92,6 +92,9 @@ class DevToolsPipe {
   // When the reader last took bytes of the browser (milliseconds of the steady clock; 0: never): a
   // browser in the middle of a long message is not silent, though no message has ended yet.
   int64_t LastReadMs() const { return last_read_ms_; }
+  // Whether bytes of the browser wait in the pipe for the reader: the browser has spoken, and it is
+  // our reader that is behind (a busy machine gives this process next to no processor time).
+  bool Unread();
 
  private:
   struct Outgoing {
@@ -136,6 +139,10 @@ class DevToolsPipe {
   size_t skipped_ = 0;
   std::string skipped_head_, skipped_tail_;
   void KeepTail(const char* data, size_t size);
+  // The reader's end of the browser's replies while it reads them (-1 once closed), under
+  // reply_fd_mutex_: looked at from other threads, it is not closed under them.
+  std::mutex reply_fd_mutex_;
+  int reply_fd_ = -1;
   std::thread reader_;
   std::thread writer_;
 };

@@ -21,6 +21,7 @@
 #include <QPointF>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -187,6 +188,38 @@ bool EndedByKill(pid_t pid) {
     ::usleep(10000);
   }
   return false;
+}
+
+// Bytes the browser wrote that a reader held up has not taken are told (the browser spoke; our reader
+// is behind), and no longer once it has taken them; nothing is told of a pipe stopped.
+TEST(DevToolsPipeTest, TellsOfBytesThatWaitForItsReader) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> messages{0};
+  engine::chromium::DevToolsPipe pipe(
+      [&](std::string) {
+        if (++messages == 1) released.wait();  // the reader is held at the first message
+      },
+      {}, {}, 30000);
+  std::string error;
+  // The peer writes its second message once it has a command, sent when the reader is held.
+  ASSERT_TRUE(pipe.Start(TMX_DEVTOOLS_PEER, {"console", "10", "read", "console", "10"}, "", error)) << error;
+  const auto wait = [](const std::function<bool()>& done) {
+    for (int tries = 0; tries < 3000 && !done(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  EXPECT_TRUE(wait([&] { return messages == 1; }));
+  EXPECT_FALSE(pipe.Unread());
+  EXPECT_TRUE(pipe.Send(R"({"id":1,"method":"Runtime.enable"})",
+                        engine::chromium::DevToolsPipe::Clock::time_point::max()));
+  // The second message waits in the pipe while the reader is held at the first.
+  EXPECT_TRUE(wait([&] { return pipe.Unread(); })) << "the second message was not told as unread";
+  EXPECT_EQ(messages, 1);
+  release.set_value();
+  EXPECT_TRUE(wait([&] { return messages == 2; }));
+  EXPECT_FALSE(pipe.Unread());
+  pipe.Stop();
+  EXPECT_FALSE(pipe.Unread());
 }
 
 TEST_F(PipeTest, ABrowserThatClosesItsPipeButLivesOnIsEndedAtOnce) {
