@@ -125,7 +125,9 @@ TEST(CheckedNumbersTest, DecimalTextIsCurrencyToFourPlacesOrNothing) {
   for (const auto& Case : Cases) {
     const std::optional<Currency> Value = CurrencyOfDecimalText(Case.Text);
     ASSERT_EQ(Value.has_value(), Case.Scaled.has_value()) << '"' << Case.Text << '"';
-    if (Value) EXPECT_EQ(Value->Scaled, *Case.Scaled) << '"' << Case.Text << '"';
+    if (Value) {
+      EXPECT_EQ(Value->Scaled, *Case.Scaled) << '"' << Case.Text << '"';
+    }
   }
 }
 
@@ -158,7 +160,9 @@ TEST(CheckedNumbersTest, DecimalTextIsCurrencyRoundedOnceToItsPlaces) {
   for (const auto& Case : Cases) {
     const std::optional<Currency> Value = CurrencyOfDecimalText(Case.Text, Case.Places);
     ASSERT_EQ(Value.has_value(), Case.Scaled.has_value()) << '"' << Case.Text << "\" at " << Case.Places;
-    if (Value) EXPECT_EQ(Value->Scaled, *Case.Scaled) << '"' << Case.Text << "\" at " << Case.Places;
+    if (Value) {
+      EXPECT_EQ(Value->Scaled, *Case.Scaled) << '"' << Case.Text << "\" at " << Case.Places;
+    }
   }
 }
 
