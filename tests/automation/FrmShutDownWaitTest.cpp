@@ -201,8 +201,12 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
     // a window let go partly off the screen is its own affair).
     ManagedWindow before = Settled(watch, window);
     ASSERT_TRUE(before.found) << "the window manager did not answer";
-    ASSERT_NE(before.x, shown.x) << "the drag did not move the window";
-    watch.FramePlaces();
+    // Every place X gave the frame since it showed tells a drag that did not
+    // take from one the window was taken back from.
+    std::string places;
+    for (const auto& [x, y] : watch.FramePlaces()) places += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    ASSERT_NE(before.x, shown.x) << "the drag did not move the window; the frame's places since it showed:"
+                                 << places;
     for (const std::string& step : steps) {
       SCOPED_TRACE(step);
       window.SetStep(step);
