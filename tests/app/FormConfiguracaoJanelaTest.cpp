@@ -35,8 +35,7 @@ class FormConfiguracaoJanelaTest : public FormConfiguracaoFixture {
   // program's own connection) and dealt with by the window manager.
   ManagedWindow ComoOGerenteAMantem() {
     XWindowWatch janela(XApplication::X().Display());
-    for (int olhada = 0; olhada < 200 && !janela.Watch(form_->windowTitle().toStdString()); ++olhada)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!WatchOnceMapped(janela, form_->windowTitle().toStdString())) return {};
     RequestsCarriedOutByX();
     if (!janela.WindowManagerAnswered()) return {};
     return janela.Managed();

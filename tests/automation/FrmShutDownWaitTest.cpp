@@ -123,11 +123,8 @@ ManagedWindow Settled(XWindowWatch& watch, const QWidget& window) {
 ManagedWindow ShownAndFramed(TFrmShutDownWait& window, XWindowWatch& watch) {
   window.show();
   if (TitleGiven(window).empty()) return {};
-  ManagedWindow shown;
-  for (int tries = 0; tries < 100 && !shown.framed; ++tries) {
-    if (watch.Watch(kCaption)) shown = Settled(watch, window);
-  }
-  return shown;
+  if (!WatchOnceMapped(watch, kCaption)) return {};
+  return Settled(watch, window);
 }
 
 // Every label shows its whole text within the window, the step's bound on
@@ -196,7 +193,9 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
     // Dragged while the program is busy (here: waiting for xdotool), and
     // the first step shown before the program has looked at its events, as
     // the close does.
-    XApplication::X().DragWithTheMouse(grabX, grabY, dropX, dropY);
+    ASSERT_TRUE(XApplication::X().DragWithTheMouse(grabX, grabY, dropX, dropY,
+                                                   [&] { return watch.WindowManagerAnswered(); }))
+        << "the window manager did not answer";
     // Judged once the window manager has dealt with the drag (where it puts
     // a window let go partly off the screen is its own affair).
     ManagedWindow before = Settled(watch, window);
@@ -245,10 +244,10 @@ TEST(FrmShutDownWaitTest, GrowsToAStepShownWhileTheOperatorDragsIt) {
   const int grabX = shown.x + shown.width / 2, grabY = shown.y - shown.frameTop / 2;
   constexpr int kLeft = 40, kTop = 30;
   const int dropX = kLeft + grabX - (shown.x - shown.frameLeft), dropY = kTop + grabY - (shown.y - shown.frameTop);
-  const auto at = [](int x, int y) { return QStringList{QString::number(x), QString::number(y)}; };
   const XServer& x = XApplication::X();
-  x.Run("xdotool", QStringList{"mousemove", "--sync"} + at(grabX, grabY) + QStringList{"mousedown", "1"});
-  x.Run("xdotool", QStringList{"mousemove", "--sync"} + at((grabX + dropX) / 2, (grabY + dropY) / 2));
+  x.PressTheMouseAt(grabX, grabY);
+  ASSERT_TRUE(watch.WindowManagerAnswered()) << "the window manager did not answer";
+  x.MoveTheMouseTo((grabX + dropX) / 2, (grabY + dropY) / 2);
   // The window manager is moving the window once it has seen the motion.
   ASSERT_TRUE(watch.WindowManagerAnswered()) << "the window manager did not answer";
   // A step longer than the whole window is high, wrapped at its width.
@@ -260,7 +259,9 @@ TEST(FrmShutDownWaitTest, GrowsToAStepShownWhileTheOperatorDragsIt) {
     what += " de todos os contatos atendidos hoje";
   const std::string step = ShutDownStepText(what, 3000);
   window.SetStep(step);
-  x.Run("xdotool", QStringList{"mousemove", "--sync"} + at(dropX, dropY) + QStringList{"mouseup", "1"});
+  x.MoveTheMouseTo(dropX, dropY);
+  ASSERT_TRUE(watch.WindowManagerAnswered()) << "the window manager did not answer";
+  x.ReleaseTheMouse();
   const ManagedWindow now = Settled(watch, window);
   ASSERT_TRUE(now.found) << "the window manager did not answer";
   EXPECT_EQ(now.x - now.frameLeft, kLeft) << "not where the operator let it go";

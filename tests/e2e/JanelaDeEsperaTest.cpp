@@ -100,10 +100,11 @@ class JanelaDeEsperaTest : public OwnServerFixture {
       const ManagedWindow mostrada = janela.Managed();
       ExpectKeptUp(mostrada, "as the close began");
       const int pegaX = mostrada.x + mostrada.width / 2, pegaY = mostrada.y - mostrada.frameTop / 2;
-      x_.DragWithTheMouse(pegaX, pegaY, pegaX - (mostrada.x - mostrada.frameLeft) + kCantoPosto,
-                          pegaY - (mostrada.y - mostrada.frameTop) + kCantoPosto);
       // Judged once the window manager has dealt with the drag.
-      EXPECT_TRUE(janela.WindowManagerAnswered()) << "the window manager did not answer";
+      EXPECT_TRUE(x_.DragWithTheMouse(pegaX, pegaY, pegaX - (mostrada.x - mostrada.frameLeft) + kCantoPosto,
+                                      pegaY - (mostrada.y - mostrada.frameTop) + kCantoPosto,
+                                      [&] { return janela.WindowManagerAnswered(); }))
+          << "the window manager did not answer";
       if (const ManagedWindow agora = janela.Managed(); agora.found && !janela.Gone()) {
         // Every place X gave the frame since it showed tells a drag that did
         // not take from one the window was taken back from.

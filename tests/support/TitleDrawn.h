@@ -39,11 +39,8 @@ inline WindowPixels DrawnTitleLabel(XWindowWatch& watch) {
 // that title.
 inline WindowPixels DrawnTitleLabelOf(const std::string& title) {
   XWindowWatch watch(XApplication::X().Display());
-  for (int look = 0; look < 200; ++look) {
-    if (watch.Watch(title)) return DrawnTitleLabel(watch);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return {};
+  if (!WatchOnceMapped(watch, title)) return {};
+  return DrawnTitleLabel(watch);
 }
 
 // The label of a window as wide as the screen allows, with the same title:

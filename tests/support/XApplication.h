@@ -18,6 +18,7 @@
 #include <string>
 
 #include "tests/support/XServer.h"
+#include "tests/support/XWindowWatch.h"
 
 namespace tmx::test {
 
@@ -84,6 +85,21 @@ inline std::string TitleGiven(const QWidget& window) {
     given = XProperty(window, "_NET_WM_NAME");
   }
   return given;
+}
+
+// Watches this program's top-level window titled `title` (see
+// XWindowWatch::Watch) once the window manager has mapped it: each look comes
+// after the X server has carried out what the program asked (the map among
+// it) and the window manager has dealt with that, however far behind its
+// events it is. False when the window never showed.
+inline bool WatchOnceMapped(XWindowWatch& watch, const std::string& title) {
+  for (int look = 0; look < 100; ++look) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    RequestsCarriedOutByX();
+    if (!watch.WindowManagerAnswered()) return false;
+    if (watch.Watch(title)) return true;
+  }
+  return false;
 }
 
 }  // namespace tmx::test

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,12 +95,25 @@ class XServer {
 
   // A person drags with the mouse: presses its button at (fromX, fromY) on
   // the screen, moves it half way and on to (toX, toY), and lets go there.
-  void DragWithTheMouse(int fromX, int fromY, int toX, int toY) const {
-    const auto at = [](int x, int y) { return QStringList{QString::number(x), QString::number(y)}; };
-    Run("xdotool", QStringList{"mousemove", "--sync"} + at(fromX, fromY) + QStringList{"mousedown", "1"});
-    Run("xdotool", QStringList{"mousemove", "--sync"} + at((fromX + toX) / 2, (fromY + toY) / 2));
-    Run("xdotool", QStringList{"mousemove", "--sync"} + at(toX, toY) + QStringList{"mouseup", "1"});
+  // A hand is slow beside the window manager, which takes the drag from the
+  // pointer's events as it reads them: a press and its motions read at one
+  // go (the window manager behind its events, under load) move nothing. So
+  // each step is taken once `dealtWith` (the window manager has answered)
+  // tells that the one before was; false when it never was.
+  bool DragWithTheMouse(int fromX, int fromY, int toX, int toY, const std::function<bool()>& dealtWith) const {
+    PressTheMouseAt(fromX, fromY);
+    if (!dealtWith()) return false;
+    MoveTheMouseTo((fromX + toX) / 2, (fromY + toY) / 2);
+    if (!dealtWith()) return false;
+    MoveTheMouseTo(toX, toY);
+    if (!dealtWith()) return false;
+    ReleaseTheMouse();
+    return dealtWith();
   }
+  // The steps of a drag, each as one X client's work.
+  void PressTheMouseAt(int x, int y) const { Run("xdotool", MouseTo(x, y) + QStringList{"mousedown", "1"}); }
+  void MoveTheMouseTo(int x, int y) const { Run("xdotool", MouseTo(x, y)); }
+  void ReleaseTheMouse() const { Run("xdotool", {"mouseup", "1"}); }
 
   // What an X client `program` answers on this display (its standard
   // output, trimmed); empty when it did not end within its bound.
@@ -118,6 +132,9 @@ class XServer {
   }
 
  private:
+  // xdotool's words that put the pointer at (x, y), once it is there.
+  static QStringList MouseTo(int x, int y) { return {"mousemove", "--sync", QString::number(x), QString::number(y)}; }
+
   QProcess process_;
   QProcess windowManager_;
   std::string output_;
