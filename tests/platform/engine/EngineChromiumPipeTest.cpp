@@ -296,6 +296,8 @@ TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedW
 
 // The peer answers the second and third commands with `bad` and every other one properly. A reply
 // that names its call answers it at once with an error; any other misfit leaves the call to its bound.
+// A call the peer answers gets a bound it never meets (a busy machine may run the peer late): only
+// the calls left to their bound get a short one, and the drops they leave behind are waited for.
 struct Misfit {
   const char* name;
   const char* bad;
@@ -316,6 +318,7 @@ TEST_F(PipeTest, AMessageThatDoesNotFitIsLoggedOnceAndDroppedAndItsCallEndsByIts
       {"no JSON object", R"([1,2])"},
   };
   const std::string misfit = "the browser's answer does not fit: ";
+  constexpr int kAnswered = 30000, kLeftToItsBound = 1000;
   for (const Misfit& c : cases) {
     SCOPED_TRACE(c.name);
     const int dropped_before = LogLines("was dropped");
@@ -323,13 +326,14 @@ TEST_F(PipeTest, AMessageThatDoesNotFitIsLoggedOnceAndDroppedAndItsCallEndsByIts
     Start({"read", "send", R"({"id":@ID@,"result":{}})", "read", "send", c.bad, "read", "send", c.bad, "answer-all"});
     Json result;
     std::string error;
-    ASSERT_TRUE(client_->CallAndWait("Runtime.enable", Json::object(), {}, 30000, result, error)) << error;
+    ASSERT_TRUE(client_->CallAndWait("Runtime.enable", Json::object(), {}, kAnswered, result, error)) << error;
+    const int bound = c.answers_at_once ? kAnswered : kLeftToItsBound;
     // Awaited: the reader drops it; an event that would abort the wait is read with its types checked.
     const DevToolsClient::Abort abort = [](const std::string& method, const Json& params, const std::string&) {
       return method == "Target.targetCrashed" && Field(params, "targetId", std::string()) == "page" ? "crashed"
                                                                                                    : "";
     };
-    EXPECT_FALSE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, 1000, result, error, abort));
+    EXPECT_FALSE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, bound, result, error, abort));
     if (c.answers_at_once)
       EXPECT_EQ(error.rfind(misfit, 0), 0u) << error;
     else
@@ -337,15 +341,16 @@ TEST_F(PipeTest, AMessageThatDoesNotFitIsLoggedOnceAndDroppedAndItsCallEndsByIts
     // Answered on the UI thread: dropped there, the call ends by its bound (or at once, as above).
     std::string reply_error = "unanswered";
     client_->Call("Runtime.evaluate", Json::object(), {},
-                  [&](const Json&, const std::string& e) { reply_error = e; }, 1000);
+                  [&](const Json&, const std::string& e) { reply_error = e; }, bound);
     EXPECT_TRUE(PumpUntil([&] { return reply_error != "unanswered"; }));
     if (c.answers_at_once)
       EXPECT_EQ(reply_error.rfind(misfit, 0), 0u) << reply_error;
     else
       EXPECT_EQ(reply_error, "no answer in time");
-    // Each was said once, and the pipe goes on.
+    // Each was said once, and the pipe goes on. A misfit may come after the bound it was left to.
+    EXPECT_TRUE(PumpUntil([&] { return LogLines("was dropped") - dropped_before >= 2; }));
     EXPECT_EQ(LogLines("was dropped") - dropped_before, 2);
-    EXPECT_TRUE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, 5000, result, error)) << error;
+    EXPECT_TRUE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, kAnswered, result, error)) << error;
     EXPECT_TRUE(events_.empty());
     EXPECT_EQ(closed_, 0);
     client_->Stop();
