@@ -134,11 +134,11 @@ void TPrazoDaFinalizacao::Fim(const std::string& desfecho) {
   Terminar(FRelogio(), desfecho);
 }
 
-void TPrazoDaFinalizacao::EncerrarProcessosRestantes(const std::function<void()>& entreOlhares) {
+void TPrazoDaFinalizacao::EncerrarProcessosRestantes(const std::function<void()>& entreOlhares, int retornoMs) {
   Clock::time_point limite;
   {
     std::lock_guard<std::mutex> guard(FLock);
-    limite = FLimite;
+    limite = FLimite - std::chrono::milliseconds(retornoMs);
     // Ended here, by `ate` at the latest: the watch, which would wait for this end's looks
     // holding the step's lock (and Fim behind it), leaves them to it.
     FNavegadorEncerrado = true;

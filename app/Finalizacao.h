@@ -108,10 +108,12 @@ class TPrazoDaFinalizacao {
   // this process) is given kRestantesMs to end by itself, within the step's
   // bound, and is then ended and reaped, the log saying how many (those the
   // watch ended before in this close are not counted again). `entreOlhares`
-  // runs between looks (the GUI thread's events). Processes still running
-  // when the last step ends would outlive the program, holding its browser
-  // profile. Only the browser's processes: platform/process/BrowserProcesses.h.
-  void EncerrarProcessosRestantes(const std::function<void()>& entreOlhares);
+  // runs between looks (the GUI thread's events). Its wait ends `retornoMs`
+  // short of the step's bound: what the step still does after it (its log
+  // line, its end) has that moment. Processes still running when the last
+  // step ends would outlive the program, holding its browser profile. Only
+  // the browser's processes: platform/process/BrowserProcesses.h.
+  void EncerrarProcessosRestantes(const std::function<void()>& entreOlhares, int retornoMs);
   static constexpr int kRestantesMs = 1000;
 
  private:

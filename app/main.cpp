@@ -336,8 +336,9 @@ int main(int argc, char** argv) {
       delete GlobalCEFApp;
       // The engine ends its browser, not always every process the browser
       // started (a browser ended while its helpers were stopped leaves them
-      // behind): what is left is ended within the same step.
-      prazo.EncerrarProcessosRestantes(eventos);
+      // behind): what is left is ended within the same step, its wait too
+      // that moment short of the step's bound.
+      prazo.EncerrarProcessosRestantes(eventos, kRetornoDaEsperaMs);
     }
     prazo.Fim();
     dialogs.reset();

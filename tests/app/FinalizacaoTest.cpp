@@ -483,7 +483,7 @@ TEST(FinalizacaoTest, WhatTheBrowserLeavesBehindIsEndedWithinTheLastStep) {
             << "the helper was not adopted";
       }
 
-      prazo.EncerrarProcessosRestantes([] { QCoreApplication::processEvents(); });
+      prazo.EncerrarProcessosRestantes([] { QCoreApplication::processEvents(); }, 500);
       EXPECT_TRUE(process::BrowserProcesses(navegador, {}).Running().empty());
       EXPECT_EQ(::kill(ajudante, 0), -1) << "the helper was not reaped";
       prazo.Fim();
