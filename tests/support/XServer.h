@@ -90,7 +90,13 @@ class XServer {
       why += windowManager_.exitStatus() == QProcess::CrashExit
                  ? "; it ended by a signal"
                  : "; it ended with status " + std::to_string(windowManager_.exitCode());
-    return why + "; it wrote: " + windowManager_.readAll().toStdString();
+    why += "; it wrote: " + windowManager_.readAll().toStdString();
+    // The display it was given may have gone with its server.
+    why += "; the X server (Xvfb, " + display_ + ") " +
+           (process_.state() == QProcess::Running ? std::string("still runs")
+                                                  : "ended with status " + std::to_string(process_.exitCode())) +
+           "; it wrote: " + process_.readAllStandardError().toStdString();
+    return why;
   }
 
   // A person drags with the mouse: presses its button at (fromX, fromY) on
