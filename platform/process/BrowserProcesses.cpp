@@ -147,7 +147,7 @@ bool BrowserProcesses::AnyMayEndByItself() {
 std::vector<BrowserProcesses::Process> BrowserProcesses::RunningEntries() {
   const Clock::time_point start = Clock::now();
   std::vector<Process> running = RunningEntriesUntimed();
-  longest_look_ = std::max(longest_look_, Clock::now() - start);
+  last_look_ = Clock::now() - start;
   return running;
 }
 
@@ -217,18 +217,20 @@ bool BrowserProcesses::AllGone() {
 namespace {
 
 // The looks at the processes of one wait. A look reads the whole process table, which a busy
-// machine makes take up to seconds: a look that would end past its time (as long as the longest one
-// of its object took, `longest`) is not begun.
+// machine makes take up to seconds: a look that would end past its time (as long as the longest of
+// this wait's looks and of the last one before it, `last`) is not begun.
 class Looks {
  public:
   using Clock = BrowserProcesses::Clock;
-  Looks(const std::function<void()>& between, Clock::duration& longest) : between_(between), longest_(longest) {}
+  Looks(const std::function<void()>& between, Clock::duration& last)
+      : between_(between), last_(last), longest_(last) {}
   bool Before(Clock::time_point until) const { return Clock::now() + longest_ < until; }
   template <class Look>
   auto Timed(Look&& look) {
     const Clock::time_point start = Clock::now();
     auto answer = look();
-    longest_ = std::max(longest_, Clock::now() - start);
+    last_ = Clock::now() - start;
+    longest_ = std::max(longest_, last_);
     return answer;
   }
   void Pause() const {
@@ -238,13 +240,14 @@ class Looks {
 
  private:
   const std::function<void()>& between_;
-  Clock::duration& longest_;
+  Clock::duration& last_;
+  Clock::duration longest_;
 };
 
 }  // namespace
 
 bool BrowserProcesses::AwaitOwnEnd(Clock::time_point until, const std::function<void()>& between) {
-  Looks looks(between, longest_look_);
+  Looks looks(between, last_look_);
   while (true) {
     // Whether any runs, then the reaping: one that ended between the two looks is reaped by the second.
     const bool running = looks.Timed([this] { return AnyMayEndByItself() | !ReapOrphans(); });
@@ -256,7 +259,7 @@ bool BrowserProcesses::AwaitOwnEnd(Clock::time_point until, const std::function<
 
 int BrowserProcesses::End(Clock::time_point grace, Clock::time_point deadline,
                           const std::function<void()>& between) {
-  Looks looks(between, longest_look_);
+  Looks looks(between, last_look_);
   // A stopped process never ends by itself: it is not waited for.
   while (looks.Before(grace) && looks.Timed([this] { return AnyMayEndByItself(); })) looks.Pause();
   int ended = looks.Timed([this] { return EndNew(); });

@@ -57,8 +57,8 @@ class BrowserProcesses {
   // Gives the browser's processes until `grace` to end by themselves (none while every one left is
   // stopped: a stopped process does not end by itself), ends what is left, and waits
   // until `deadline` for every one ended to be gone; `between` (when set) runs between looks. A
-  // look that would end past its time, as long as the longest look of this object took, is not
-  // begun. Answers how many it ended.
+  // look that would end past its time, as long as the longest of its looks and the last look
+  // before it took, is not begun. Answers how many it ended.
   int End(Clock::time_point grace, Clock::time_point deadline, const std::function<void()>& between = {});
   // Gives the browser's processes that run, and are not stopped, until `until` to end by themselves,
   // reaping each as it comes to this process; ends none. Answers whether every one has, and was
@@ -72,7 +72,7 @@ class BrowserProcesses {
     pid_t pid;
     bool stopped;
   };
-  // Timed into longest_look_, whoever looks (the close's watch too).
+  // Timed into last_look_, whoever looks (the close's watch too).
   std::vector<Process> RunningEntries();
   std::vector<Process> RunningEntriesUntimed();
   // Whether a process of the browser's runs that is not stopped.
@@ -88,11 +88,11 @@ class BrowserProcesses {
   std::set<pid_t> marked_;  // processes seen with a browser's mark (a crash handler's session is its own)
   std::set<pid_t> ended_;   // ended and not yet gone
   int ended_total_ = 0;
-  // The longest a look of this object took: what the next one may take. A busy machine makes a look
-  // take up to a second, and the look after a kill, among processes on their way out, longer than
-  // the one before: so a wait is not begun on the last look's time alone, nor on none at its
-  // first.
-  Clock::duration longest_look_{};
+  // How long the last look of this object took. A busy machine makes a look take up to a second, and
+  // one look longer than the one before: a wait takes the longest of its own looks and of the last
+  // one before it, not the last alone, nor none at its first. A slow look long ago counts for
+  // nothing (the object may live for weeks).
+  Clock::duration last_look_{};
 };
 
 }  // namespace tmx::process
