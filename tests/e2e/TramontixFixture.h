@@ -255,9 +255,12 @@ class TramontixFixture : public ::testing::Test {
     // leaks of third-party code are suppressed by the tests' file. As in
     // scripts/test, the leak checker does not track dynamic thread storage:
     // unloaded libraries leave it stale and its thread walk then crashes.
+    // It reads unaligned words too: a data module the program leaves to a
+    // database thread still out at its end holds its rows' text through the
+    // packed rows' unaligned pointers.
     env.insert("ASAN_OPTIONS", "detect_leaks=1:new_delete_type_mismatch=0:intercept_tls_get_addr=0");
     env.insert("LSAN_OPTIONS", QString::fromStdString("suppressions=" + std::string(TMX_SOURCE_DIR) +
-                                                      "/tests/lsan.supp:print_suppressions=0"));
+                                                      "/tests/lsan.supp:print_suppressions=0:use_unaligned=1"));
     for (const auto& [name, value] : extra) env.insert(name, value);
     return env;
   }
