@@ -47,21 +47,33 @@ bool ReadEntry(pid_t pid, Entry& entry) {
   return true;
 }
 
-// Every process under this one (zombies included), by its number.
-std::map<pid_t, Entry> Descendants() {
-  std::vector<Entry> all;
+// Adds the children of process `pid` (zombies among them) to `children`: each of its threads' own,
+// since a child belongs to the thread that started it.
+void AddChildren(pid_t pid, std::vector<pid_t>& children) {
   std::error_code error;
-  for (const auto& item : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = item.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    Entry entry;
-    if (ReadEntry(static_cast<pid_t>(std::stol(name)), entry)) all.push_back(entry);
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t child = 0; list >> child;) children.push_back(child);
   }
+}
+
+// Every process under this one (zombies included), by its number. The tree is walked down from this
+// process, so that a look reads the files of this process's descendants only: reading every
+// process's of the machine made a look take seconds on a busy machine with many processes.
+std::map<pid_t, Entry> Descendants() {
   std::map<pid_t, Entry> found;
   std::vector<pid_t> parents{::getpid()};
-  for (std::size_t i = 0; i < parents.size(); ++i)
-    for (const Entry& entry : all)
-      if (entry.parent == parents[i] && found.emplace(entry.pid, entry).second) parents.push_back(entry.pid);
+  for (std::size_t i = 0; i < parents.size(); ++i) {
+    std::vector<pid_t> children;
+    AddChildren(parents[i], children);
+    for (pid_t child : children) {
+      Entry entry;
+      // A child that has gone since its parent's list was read, its number maybe another's by now,
+      // is not taken.
+      if (ReadEntry(child, entry) && entry.parent == parents[i] && found.emplace(child, entry).second)
+        parents.push_back(child);
+    }
+  }
   return found;
 }
 
@@ -216,9 +228,9 @@ bool BrowserProcesses::AllGone() {
 
 namespace {
 
-// The looks at the processes of one wait. A look reads the whole process table, which a busy
-// machine makes take up to seconds: a look that would end past its time (as long as the longest of
-// this wait's looks and of the last one before it, `last`) is not begun.
+// The looks at the processes of one wait. A look reads the files of every descendant of this
+// process, which a busy machine makes take up to a second: a look that would end past its time (as
+// long as the longest of this wait's looks and of the last one before it, `last`) is not begun.
 class Looks {
  public:
   using Clock = BrowserProcesses::Clock;
