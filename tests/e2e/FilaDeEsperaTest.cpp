@@ -250,13 +250,23 @@ TEST_F(FilaDeEsperaTest, AWaitingContactWhoGreetedHasTheMenuWhenHisTurnComes) {
   EXPECT_TRUE(keepingTalking([&] { return MenusTo(phones[0]) >= 1; }, 60)) << rows[0].name << " got no menu";
   ASSERT_TRUE(keepingTalking([&] { return AllRead(phones); }, 60)) << "what they wrote was not read";
   for (std::size_t r = 0; r < rows.size(); ++r) web_.Write(phones[r], rows[r].name, "2");
+  const int pollsAtTheOption = web_.UnreadPolls();
   EXPECT_TRUE(WaitFor(
       [&] {
         for (const std::string& phone : phones)
           if (AnswersTo(phone, kAnswerOfOption2) == 0) return false;
         return true;
       },
-      60));
+      60))
+      << "the page asked for unread chats " << web_.UnreadPolls() - pollsAtTheOption
+      << " times since the option was written; " << [&] {
+           // Whether each option is still unread, or was marked read unanswered.
+           std::string each;
+           for (std::size_t r = 0; r < rows.size(); ++r)
+             each += rows[r].name + ": " + std::to_string(web_.Unread(phones[r])) + " unread, " +
+                     std::to_string(web_.SeenMarks(phones[r])) + " marks read; ";
+           return each;
+         }();
   MoreRounds(3);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::vector<std::string> texts = TextsTo(phones[r]);
