@@ -1,5 +1,7 @@
 #include "platform/process/BrowserProcesses.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -8,11 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <thread>
 
 namespace tmx::process {
@@ -30,18 +31,34 @@ struct Entry {
   bool stopped = false;  // held (SIGSTOP): it ends by itself no more than it runs
 };
 
+// The whole of `path`, a file of /proc (whose size its file system does not tell); empty when it cannot be
+// read. Plain reads: a look reads a few hundred such files, and a stream's own work on each made a look
+// long on a busy machine.
+std::string ReadWhole(const std::string& path) {
+  std::string content;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return content;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return content;
+}
+
 bool ReadEntry(pid_t pid, Entry& entry) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
+  const std::string line = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
   // "pid (comm) state ppid pgrp ...": the name may hold blanks and parentheses.
   const std::size_t close = line.rfind(')');
   if (close == std::string::npos) return false;
-  std::istringstream rest(line.substr(close + 1));
   char state = 0;
-  rest >> state >> entry.parent >> entry.group;
-  if (!rest) return false;
+  int parent = -1, group = -1;
+  if (std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &parent, &group) != 3) return false;
   entry.pid = pid;
+  entry.parent = parent;
+  entry.group = group;
   entry.running = state != 'Z' && state != 'X';
   entry.stopped = state == 'T' || state == 't';
   return true;
@@ -50,11 +67,20 @@ bool ReadEntry(pid_t pid, Entry& entry) {
 // Adds the children of process `pid` (zombies among them) to `children`: each of its threads' own,
 // since a child belongs to the thread that started it.
 void AddChildren(pid_t pid, std::vector<pid_t>& children) {
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::ifstream list(task.path() / "children");
-    for (pid_t child = 0; list >> child;) children.push_back(child);
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+  DIR* const dir = ::opendir(tasks.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* task = ::readdir(dir)) {
+    if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
+    const std::string list = ReadWhole(tasks + task->d_name + "/children");
+    const char* at = list.c_str();
+    for (char* end = nullptr;; at = end) {
+      const long child = std::strtol(at, &end, 10);
+      if (end == at) break;
+      children.push_back(static_cast<pid_t>(child));
+    }
   }
+  ::closedir(dir);
 }
 
 // Every process under this one (zombies included), by its number. The tree is walked down from this
@@ -75,11 +101,6 @@ std::map<pid_t, Entry> Descendants() {
     }
   }
   return found;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Whether `line`, a process's /proc command line, runs `program` (a file name): its first argument is
