@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include "automation/RAzaverUtils.h"
+
 namespace tmx::test {
 namespace {
 
@@ -746,18 +748,25 @@ TEST_F(TramontixTest, AContactWhoseMenuWasHeldOnItsWayLongerThanTheIntervalGetsT
   web_.Write(phone, "Retido", "oi");
   ASSERT_TRUE(WaitFor([&] { return web_.HeldSends() >= 2 && Confirmations() >= confirmed + 2; }, 120))
       << "the menu was not taken\n" << errors_;
-  // The hold lasts about three intervals on the page's clock: at each step
+  // The hold lasts three intervals on the test's clock: at each step
   // another contact writes, and the next step waits until the program has
   // taken it, which needs a report of the page's of its own (its monitor
   // rounds come at least kRoundMs apart; the program asks for a report only
   // at an interval's end). So the page is seen there and reporting all
   // along, and the program running through the hold (the contact's
   // interval, the report asked at its end and the wait for a late report
-  // are all due within it).
-  for (int step = 0; step < 3 * kIntervalMs / kRoundMs + 2; ++step) {
+  // are all due within it). The hold ends by the clock, well before the
+  // answer's own bound (counted from the page's taking it), past which the
+  // program no longer holds a conversation for an answer its page keeps: a
+  // hold of a number of steps grew with a busy machine's pace past it.
+  QElapsedTimer hold;
+  hold.start();
+  for (int step = 0; hold.elapsed() < 3 * kIntervalMs; ++step) {
     web_.Write(other, "Relógio", "obrigado");
     ASSERT_TRUE(WaitFor([&] { return web_.Unread(other) == 0; }, 60)) << "step " << step << "\n" << errors_;
   }
+  ASSERT_LT(hold.elapsed(), AutomationIntervals().UnconfirmedBoundMs - kIntervalMs)
+      << "a step took so long that the hold came near the answer's own bound";
   ASSERT_EQ(MenusTo(phone), 0) << "the menu left during the hold";
   bool written = false;
   web_.SetOnSent([&](const SentMessage& sent) {
