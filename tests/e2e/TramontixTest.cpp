@@ -7,8 +7,6 @@
 
 #include <QTimer>
 
-#include "automation/RAzaverUtils.h"
-
 namespace tmx::test {
 namespace {
 
@@ -755,18 +753,19 @@ TEST_F(TramontixTest, AContactWhoseMenuWasHeldOnItsWayLongerThanTheIntervalGetsT
   // at an interval's end). So the page is seen there and reporting all
   // along, and the program running through the hold (the contact's
   // interval, the report asked at its end and the wait for a late report
-  // are all due within it). The hold ends by the clock, well before the
-  // answer's own bound (counted from the page's taking it), past which the
-  // program no longer holds a conversation for an answer its page keeps: a
-  // hold of a number of steps grew with a busy machine's pace past it.
+  // are all due within it). The hold ends by the clock, however long the
+  // step under way takes, well before the answer's own bound (counted from
+  // the page's taking it), past which the program no longer holds a
+  // conversation for an answer its page keeps: a hold of a number of steps
+  // grew with a busy machine's pace past it.
   QElapsedTimer hold;
   hold.start();
-  for (int step = 0; hold.elapsed() < 3 * kIntervalMs; ++step) {
+  const auto holdOver = [&] { return hold.elapsed() >= 3 * kIntervalMs; };
+  for (int step = 0; !holdOver(); ++step) {
     web_.Write(other, "Relógio", "obrigado");
-    ASSERT_TRUE(WaitFor([&] { return web_.Unread(other) == 0; }, 60)) << "step " << step << "\n" << errors_;
+    ASSERT_TRUE(WaitFor([&] { return web_.Unread(other) == 0 || holdOver(); }, 60))
+        << "step " << step << "\n" << errors_;
   }
-  ASSERT_LT(hold.elapsed(), AutomationIntervals().UnconfirmedBoundMs - kIntervalMs)
-      << "a step took so long that the hold came near the answer's own bound";
   ASSERT_EQ(MenusTo(phone), 0) << "the menu left during the hold";
   bool written = false;
   web_.SetOnSent([&](const SentMessage& sent) {

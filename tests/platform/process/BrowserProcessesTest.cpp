@@ -15,7 +15,10 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ProcessTree.h"
@@ -299,6 +302,50 @@ TEST(BrowserProcessesTest, TheHelpersOfABrowserThatEndedAreWaitedForAndReapedAnd
     KillAndReap(left);
   }
   EXPECT_FALSE(Gone(unrelated)) << "none of the browser's, it was ended";
+  KillAndReap({unrelated});
+}
+
+// A process belongs to the thread that started it: the engine starts its
+// browser, and Qt WebEngine its helper, from threads of their own. Those
+// started from a thread that still runs are found, ended and reaped as those
+// the main thread started.
+TEST(BrowserProcessesTest, ProcessesStartedFromAnotherThreadAreTheBrowsersToo) {
+  AdoptOrphans();
+  std::promise<void> done;
+  std::promise<std::pair<std::unique_ptr<ChildBrowser>, pid_t>> started;
+  std::thread starter([&] {
+    auto browser = std::make_unique<ChildBrowser>(2);
+    const pid_t qt = Start("/bin/sleep", {"/usr/lib/qt6/libexec/QtWebEngineProcess", "600"}, Group::Own);
+    started.set_value({std::move(browser), qt});
+    done.get_future().wait();  // the thread runs on while it is looked at
+  });
+  auto [browser, qt] = started.get_future().get();
+  const pid_t unrelated = Start("/bin/sleep", {"sleep", "600"}, Group::Own);
+  // Until its program runs, the helper shows this test's command line.
+  for (const auto until = Clock::now() + kBound; Clock::now() < until;) {
+    std::ifstream in("/proc/" + std::to_string(qt) + "/cmdline");
+    std::string first;
+    std::getline(in, first, '\0');
+    if (first.find("QtWebEngineProcess") != std::string::npos) break;
+    ::usleep(1000);
+  }
+
+  std::vector<pid_t> expected = browser->helpers;
+  expected.push_back(browser->leader);
+  EXPECT_EQ(Sorted(BrowserProcesses(browser->leader, browser->mark).Running()), Sorted(expected));
+  expected.push_back(qt);
+  BrowserProcesses all;
+  EXPECT_EQ(Sorted(all.Running()), Sorted(expected));
+  const auto now = Clock::now();
+  EXPECT_EQ(all.End(now, now + kBound), static_cast<int>(expected.size()));
+  std::vector<pid_t> left;
+  for (pid_t pid : expected)
+    if (!Gone(pid)) left.push_back(pid);
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left) << " were not reaped";
+  EXPECT_FALSE(Gone(unrelated)) << "none of the browser's, it was ended";
+  KillAndReap(left);
+  done.set_value();
+  starter.join();
   KillAndReap({unrelated});
 }
 
