@@ -529,6 +529,26 @@ void TConsoleCommands::GetSentMessages(const std::string& vID, const std::vector
        {"CHECK", Quoted(check)}}));
 }
 
+void TConsoleCommands::GetMessagesReadWith(const std::string& vID, const std::string& anchor) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"JS((async function(){var id="<#MSG_PHONE#>",anchor=<#ANCHOR#>;)JS"
+      R"JS(var all=await window.WAPI.getAllMessagesInChat(id,false,false);)JS"
+      R"JS(if(!Array.isArray(all))return;)JS"
+      R"JS(var idOf=function(m){var i=m&&m.id;return i&&typeof i==="object"?String(i._serialized||i.id||""):String(i||"");};)JS"
+      R"JS(var at=-1;all.forEach(function(m,i){if(idOf(m)===anchor)at=i;});if(at<0)return;)JS"
+      R"JS(var theirs=all.slice(at+1).filter(function(m){return m&&!(m.fromMe===true||(!!m.id&&m.id.fromMe===true));});)JS"
+      R"JS(if(!theirs.length)return;)JS"
+      R"JS(var messages=theirs.map(function(m){var c={};for(var k in m)c[k]=m[k];c.id=idOf(m);)JS"
+      R"JS(if(!c.sender||typeof c.sender!=="object"){var f=m.from;c.sender={id:String(f&&typeof f==="object"?f._serialized||"":f||id)};})JS"
+      R"JS(return c;});)JS"
+      R"JS(console.log(JSON.stringify({name:"getUnreadMessages",result:JSON.stringify({result:[)JS"
+      R"JS({id:id,isGroup:false,kind:"chat",unreadCount:0,messages:messages}]})}));)JS"
+      R"JS(})().catch(function(){});)JS",
+      {{"MSG_PHONE", Quoted(vID)},
+       {"ANCHOR", nlohmann::json(anchor).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace)}}));
+}
+
 void TConsoleCommands::AskWebClientReady(const std::string& tag) {
   RunNow(WebClientReadyScript(tag));
 }

@@ -156,6 +156,15 @@ class TConsoleCommands : public TConsoleMessageDispatcher {
   // is left out.
   void GetSentMessages(const std::string& vID, const std::vector<std::string>& anchors,
                        const std::string& check);
+  // Asks the page for what the contact wrote in the chat `vID` after the
+  // message `anchor`, oldest first (ours left out). A mark as read reads the
+  // whole chat: what the contact wrote after the report the program took,
+  // and before the mark reached the web client, was read with it, and no
+  // report of unread chats will bring it. The page reports those messages
+  // as an unread report of that one chat ({"name":"getUnreadMessages",...}),
+  // each with its sender; nothing when there are none, when the chat does
+  // not hold the anchor or when the page cannot tell.
+  void GetMessagesReadWith(const std::string& vID, const std::string& anchor);
   // Asks whether the web client is ready (WebClientReadyScript).
   void AskWebClientReady(const std::string& tag);
   void DeleteMessages(const std::string& vID);

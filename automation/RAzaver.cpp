@@ -17,6 +17,7 @@
 #include <set>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "automation/LogAtendimentos.h"
 #include "automation/RAzaverEngineLink.h"
@@ -1061,6 +1062,7 @@ void RAzaver::AnswerConfirmed(const std::string& text) {
   unsigned attempt = 0;
   bool pending = false;
   if (!TAnswersInDoubt::ReadConfirmation(text, page, tag, pending, &attempt)) return;  // no tag of ours
+  if (SeenConfirmed(tag)) return;
   std::string number;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
@@ -1074,6 +1076,28 @@ void RAzaver::AnswerConfirmed(const std::string& text) {
   // the bound of its send had released it).
   if (pending) WatchUnconfirmed();
   if (!pending && OnAnswerConfirmed) OnAnswerConfirmed(number);
+}
+
+bool RAzaver::SeenConfirmed(unsigned long long tag) {
+  std::string chat, anchor;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    const auto seen = std::find_if(FUnconfirmedSeen.begin(), FUnconfirmedSeen.end(),
+                                   [tag](const auto& entry) { return entry.second.tag == tag; });
+    if (seen == FUnconfirmedSeen.end()) return false;
+    chat = seen->first;
+    anchor = std::exchange(seen->second.anchor, std::string());  // asked once
+  }
+  // The mark read what the contact wrote after the report it followed; those
+  // messages come back as a report of their own, and each is taken as new.
+  IConsoleWindow* console = FrmConsole();
+  if (anchor.empty() || ApplicationTerminating() || console == nullptr || !console->Conectado()) return true;
+  try {
+    console->GetMessagesReadWith(chat, anchor);
+  } catch (const std::exception& e) {
+    LogAdd(e.what(), "ERROR RAzaver.SeenConfirmed");
+  }
+  return true;
 }
 
 void RAzaver::WatchUnconfirmed() {
@@ -1872,7 +1896,9 @@ void RAzaver::ReadMessages(const std::string& vID) {
     const unsigned long long tag = ++FLastAnswerTag;
     // While the page is away the mark reaches the page that went (or none).
     const unsigned long long page = FAnswers.ReachedPage();
-    FUnconfirmedSeen[vID] = TUnconfirmedSeen{tag, page, false};
+    const auto reported = FLastReported.find(vID);
+    FUnconfirmedSeen[vID] =
+        TUnconfirmedSeen{tag, page, false, reported == FLastReported.end() ? std::string() : reported->second.id};
     KeepNewestChats(FUnconfirmedSeen, MaxChatsKept, [](const TUnconfirmedSeen& seen) { return seen.tag; });
     sendTag = std::to_string(page) + "." + std::to_string(tag);
   }

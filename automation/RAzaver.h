@@ -395,6 +395,9 @@ class RAzaver : public TComponent {
   bool RunAnswer(unsigned long long tag);
   // The page took the send `tag` (see ConfirmedSendScript).
   void AnswerConfirmed(const std::string& tag);
+  // The page confirmed the mark as read `tag`: true when it was one, and
+  // its chat is asked for what the contact wrote after its anchor.
+  bool SeenConfirmed(unsigned long long tag);
   // The send `tag`, which the page took pending, has left it.
   void AnswerLeft(const std::string& tag);
   // The page did not take the send `tag`: it goes again after a wait.
@@ -534,11 +537,14 @@ class RAzaver : public TComponent {
   std::shared_ptr<const std::string> FLastDataUri;
   std::shared_ptr<const std::string> SharedDataUri(std::string dataUri);
   // The chats' last marks as read: its tag, the page generation it went
-  // to, and whether the page refused it.
+  // to, whether the page refused it, and the chat's last message reported
+  // when it was marked (what the mark read after it is asked for once the
+  // page confirms the mark).
   struct TUnconfirmedSeen {
     unsigned long long tag = 0;
     unsigned long long page = 0;
     bool failed = false;
+    std::string anchor;
   };
   std::map<std::string, TUnconfirmedSeen> FUnconfirmedSeen;
   // The page that is back is asked which answers that went to the one

@@ -436,7 +436,7 @@ TEST_F(BotDialogoTest, AnOptionThePageThatCameBackReportsIsAnsweredWhateverEnded
     page.runs.clear();
     session_.Report({{id, "oi", 1, "m1"}});
     ASSERT_TRUE(PumpUntil([&] { return Sent(id).size() == 1; })) << c.what;
-    for (const ScriptRun& run : page.runs)
+    for (const ScriptRun& run : std::vector<ScriptRun>(page.runs))
       if (!run.sendTag.empty()) page.ConfirmSend(run);  // the mark as read and the menu
     ASSERT_EQ(session_.razaver->UnconfirmedSends(id), 0) << c.what;
     TBotConversa* conversa = dialogo_->gestor()->BuscarConversa(id);
@@ -493,7 +493,7 @@ TEST_F(BotDialogoTest, AConversationWaitsForItsPendingMenuToLeaveThePage) {
     session_.Report({{id, "oi", 1, "m1"}});
     ASSERT_TRUE(PumpUntil([&] { return Sent(id).size() == 1; })) << c.what;
     std::vector<ScriptRun> menu;
-    for (const ScriptRun& run : page.runs) {
+    for (const ScriptRun& run : std::vector<ScriptRun>(page.runs)) {
       if (run.sendTag.empty()) continue;
       if (run.script.find("sendSeen") != std::string::npos) {
         page.ConfirmSend(run);  // the chat marked read

@@ -328,7 +328,9 @@ inline std::string AnswerSentMessages(FakeConsoleWindow& page, const std::string
                                       const nlohmann::json& messages) {
   const std::string call = "getAllMessagesInChat(\"" + chatId + "\"";
   for (auto run = page.runs.rbegin(); run != page.runs.rend(); ++run) {
-    if (run->script.find(call) == std::string::npos) continue;
+    if (run->script.find(call) == std::string::npos ||
+        run->script.find(R"(name:"chatSentMessages")") == std::string::npos)
+      continue;
     const std::string script = "var window = {WAPI: {getAllMessagesInChat: function () { " +
                                (messages.is_null() ? std::string("throw new Error('missing');")
                                                    : "return Promise.resolve(" + messages.dump() + ");") +

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AutomationFakes.h"
+#include "automation/RAzaverClasses.h"
 #include "platform/classes/Exception.h"
 
 namespace tmx::test {
@@ -383,6 +384,66 @@ TEST_F(CommandsTest, TheQuestionAboutAChatReportsOurMessagesAfterTheContactsMess
       report));
   EXPECT_EQ(report.check, "9");
   EXPECT_FALSE(report.messages.has_value()) << "a page that cannot tell says so";
+}
+
+// What a mark as read took with it: the contact's messages after the one
+// the program took last, oldest first and never ours, come as an unread
+// report of that one chat, each with its sender (the client's own, or the
+// chat's contact); a chat with none after it, a chat that does not hold it
+// and a page that cannot tell report nothing.
+TEST_F(CommandsTest, TheQuestionAfterAMarkReportsWhatTheContactWroteAfterTheMessageTaken) {
+  const std::string id = "5581900000000@c.us";
+  nlohmann::json withSender = ChatText("2", 1004, false);
+  withSender["sender"] = {{"id", id}, {"pushname", "Bia"}};
+  withSender["id"] = {{"fromMe", false}, {"_serialized", "false_x_1004"}};
+  const nlohmann::json chat = nlohmann::json::array(
+      {ChatText("oi", 1000, false), ChatText("menu", 1001), ChatText("obrigado", 1002, false),
+       ChatText("1", 1003, false), ChatText("resposta", 1005), withSender});
+  struct Case {
+    std::string anchor;
+    nlohmann::json messages;  // null: the script has no such call
+    std::vector<std::string> reported;  // "id body sender", oldest first
+  };
+  const std::vector<Case> cases = {
+      {"false_x_1002", chat, {"false_x_1003 1 " + id, "false_x_1004 2 " + id}},
+      {"false_x_1000", chat, {"false_x_1002 obrigado " + id, "false_x_1003 1 " + id, "false_x_1004 2 " + id}},
+      {"false_x_1004", chat, {}},
+      {"false_x_9", chat, {}},
+      {"false_x_1002", nlohmann::json(), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("after " + c.anchor);
+    window_.runs.clear();
+    window_.GetMessagesReadWith(" " + id + " ", c.anchor);
+    ASSERT_EQ(window_.runs.size(), 1u);
+    EXPECT_TRUE(window_.runs[0].direct);
+    ExpectValidJavaScript(window_.Scripts());
+    const std::string script =
+        "var window = {WAPI: {getAllMessagesInChat: function (id, includeMe) { " +
+        (c.messages.is_null() ? std::string("throw new Error('missing');")
+                              : "if (id !== '" + id + "' || includeMe) return Promise.resolve([]); return Promise.resolve(" +
+                                    c.messages.dump() + ");") +
+        " }}};\n" + window_.runs[0].script;
+    std::string line = RunJavaScript(script);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (c.reported.empty()) {
+      EXPECT_EQ(line, "");
+      continue;
+    }
+    const nlohmann::json envelope = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(envelope.is_object()) << line;
+    EXPECT_EQ(envelope["name"], "getUnreadMessages");
+    // Read as the program reads an unread report.
+    const TChatList chats(envelope.value("result", ""));
+    ASSERT_EQ(chats.FResult.size(), 1u) << line;
+    const TChatClass& reported = *chats.FResult[0];
+    EXPECT_EQ(reported.FId, id);
+    EXPECT_FALSE(reported.FIsGroup);
+    std::vector<std::string> seen;
+    for (const auto& m : reported.FMessages)
+      seen.push_back(m->FId + " " + m->FBody + " " + (m->FSender ? m->FSender->FId : std::string("-")));
+    EXPECT_EQ(seen, c.reported);
+  }
 }
 
 // Our messages come with the web client's mark: one it sent (its ack 1 or

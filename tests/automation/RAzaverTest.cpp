@@ -1442,6 +1442,58 @@ TEST_F(RAzaverTest, ASendThePageRefusedIsTriedAgain) {
   EXPECT_TRUE(razaver_->SeenLost(id)) << "the page refused the mark";
 }
 
+// Once the page confirms a mark as read, the chat is asked once for what
+// the contact wrote after the last message reported of it (what the mark
+// read unreported), and what the page answers comes as an unread report.
+// A chat never reported, a mark the page refused and a confirmation that
+// comes twice ask nothing.
+TEST_F(RAzaverTest, AConfirmedMarkAsksTheChatForWhatItReadAfterTheReportedMessage) {
+  FakeConsoleWindow& page = StartSession();
+  const std::string id = "5581900000000@c.us";
+  std::vector<std::string> reported;
+  razaver_->OnGetUnReadMessages = [&](const TChatList& chats) {
+    for (const auto& chat : chats.FResult)
+      for (const auto& m : chat->FMessages) reported.push_back(chat->FId + " " + m->FId + " " + m->FBody);
+  };
+  page.ConsoleMessage(
+      R"({"name":"getUnreadMessages","result":"{\"result\":[{\"id\":\"5581900000000@c.us\",\"isGroup\":false,)"
+      R"(\"messages\":[{\"id\":\"false_x_1000\",\"body\":\"obrigado\",\"sender\":{\"id\":\"5581900000000@c.us\"}}]}]}"})");
+  ASSERT_EQ(reported.size(), 1u);
+  const auto looks = [&] {
+    return std::count_if(page.runs.begin(), page.runs.end(), [](const ScriptRun& run) {
+      return run.script.find("getAllMessagesInChat") != std::string::npos &&
+             run.script.find(R"(name:"getUnreadMessages")") != std::string::npos;
+    });
+  };
+  razaver_->ReadMessages(id);
+  const ScriptRun mark = page.runs.back();
+  ASSERT_FALSE(mark.sendTag.empty());
+  EXPECT_EQ(looks(), 0) << "asked before the page confirmed the mark";
+  page.ConfirmSend(mark);
+  ASSERT_EQ(looks(), 1) << page.RunsText();
+  const std::string look = page.runs.back().script;
+  EXPECT_NE(look.find(R"("false_x_1000")"), std::string::npos) << "the anchor is the message reported";
+  page.ConfirmSend(mark);
+  EXPECT_EQ(looks(), 1) << "a confirmation that came twice asked again";
+
+  // The page answers: the option written as the mark came.
+  const nlohmann::json chat = nlohmann::json::array(
+      {ChatText("obrigado", 1000, false), ChatText("1", 1001, false), ChatText("resposta", 1002)});
+  std::string line = RunJavaScript("var window = {WAPI: {getAllMessagesInChat: function () { return Promise.resolve(" +
+                                   chat.dump() + "); }}};\n" + look);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  page.ConsoleMessage(line);
+  EXPECT_EQ(reported, (std::vector<std::string>{id + " false_x_1000 obrigado", id + " false_x_1001 1"}));
+
+  const std::string other = "5581900000001@c.us";
+  razaver_->ReadMessages(other);
+  page.ConfirmSend(page.runs.back());
+  EXPECT_EQ(looks(), 1) << "a chat never reported has nothing to look after";
+  razaver_->ReadMessages(id);
+  page.ConsoleMessage(R"({"name":"sendFailed","result":")" + page.runs.back().sendTag + R"("})");
+  EXPECT_EQ(looks(), 1) << "a refused mark read nothing";
+}
+
 // A send that threw before the page had it (the window not connected for a
 // moment) is tried again without waiting for a loss, the operator told
 // once; it goes out once, also when a new page takes it first.
@@ -1873,7 +1925,7 @@ TEST_F(RAzaverTest, AnAnswerGivenWhileNoWindowExistsGoesToTheNextPage) {
       << scripts[0];
   EXPECT_EQ(scripts[1].rfind("window.WAPI.sendImage(\"data:image/png;base64,", 0), 0u) << scripts[1];
   EXPECT_NE(scripts[2].find("outro contato"), std::string::npos) << scripts[2];
-  for (const ScriptRun& run : page.runs) page.ConfirmSend(run);
+  for (const ScriptRun& run : std::vector<ScriptRun>(page.runs)) page.ConfirmSend(run);
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 0);
   CatchUp();
   EXPECT_EQ(page.runs.size(), 3u) << "a confirmed answer is not sent again";

@@ -126,6 +126,40 @@ TEST_F(TramontixTest, AnOptionWrittenWhileTheMenuIsGoingOutIsAnsweredOnce) {
   ShutDown();
 }
 
+// The contact writes his option at the very moment the page marks his chat
+// read for what he wrote before it (the report the program took was made
+// before the option came). The web client's mark reads the whole chat, the
+// option too, and no report of unread chats brings it again: the program
+// still answers it, once.
+TEST_F(TramontixTest, AnOptionWrittenAsItsChatIsMarkedReadIsAnsweredOnce) {
+  StartLinkedSession();
+  struct Case {
+    std::string before;  // what the contact wrote, whose mark meets the option
+    std::string phone;
+  };
+  for (const Case& c : std::vector<Case>{{"oi", "5511977770101"}, {"obrigado", "5511977770102"}}) {
+    SCOPED_TRACE("the mark of \"" + c.before + "\"");
+    if (c.before != "oi") ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(c.phone, "Marcado"));
+    bool written = false;
+    web_.SetOnPageRequest([&](const std::string& route, const SentMessage& request) {
+      if (written || route != "/seen" || request.to != ChatId(c.phone)) return;
+      written = true;
+      web_.Write(c.phone, "Marcado", "1");
+    });
+    web_.Write(c.phone, "Marcado", c.before);
+    ASSERT_TRUE(WaitFor([&] { return written; }, 60)) << "the chat was never marked read\n" << errors_;
+    web_.SetOnPageRequest(nullptr);
+    EXPECT_EQ(web_.Unread(c.phone), 0) << "the mark did not read the option with the chat";
+    EXPECT_TRUE(WaitFor([&] { return AnswersTo(c.phone) >= 1; }, 60))
+        << "the option marked read with its chat was not answered\n" << errors_;
+    const int polls = web_.UnreadPolls();
+    WaitFor([&] { return web_.UnreadPolls() >= polls + 3; }, 30);
+    EXPECT_EQ(AnswersTo(c.phone), 1);
+    EXPECT_EQ(MenusTo(c.phone), 1);
+  }
+  ShutDown();
+}
+
 // The page loads (its title changes several times, as the web client's does)
 // and shows its QR code: the program says it waits for the code to be read
 // and does not take the session as open (no script in the page, nothing
