@@ -84,10 +84,17 @@ struct Census {
   int cacheFiles = 0;   // files of the engine's disk cache
 };
 
+// What each socket was when a census last found it in a table, by inode. A
+// TCP socket reset by its peer, or closed by both ends while its descriptor
+// stays open, leaves every table; a census that saw it before names it by
+// what it was, so that it is still told the program's own or a pool's.
+using SocketsSeen = std::map<std::string, std::string>;
+
 // Takes the census of `pid`'s descriptors: a socket by its peer (the
-// database's, the page's and the script's servers are named), a pipe or an
-// anonymous inode by its kind, a file by its path.
-inline Census TakeCensus(int pid, const CensusPlaces& places) {
+// database's, the page's and the script's servers are named; one that left
+// the tables by what `seen` last found it to be), a pipe or an anonymous
+// inode by its kind, a file by its path.
+inline Census TakeCensus(int pid, const CensusPlaces& places, SocketsSeen* seen = nullptr) {
   namespace fs = std::filesystem;
   const std::map<std::string, std::string> peers = SocketPeers(pid);
   const auto peerOf = [](unsigned port) { return "tcp to port " + std::to_string(port); };
@@ -98,6 +105,7 @@ inline Census TakeCensus(int pid, const CensusPlaces& places) {
   std::error_code error;
   for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
        it.increment(error)) {
+    bool leftTables = false;
     std::error_code unreadable;
     std::string target = fs::read_symlink(it->path(), unreadable).string();
     if (unreadable) continue;  // closed between the listing and the read
@@ -109,12 +117,22 @@ inline Census TakeCensus(int pid, const CensusPlaces& places) {
       target.resize(colon);
       if (socket) {
         const auto peer = peers.find(inode);
-        target = peer == peers.end() ? "socket of another family" : peer->second;
+        const auto before = seen == nullptr ? peers.end() : seen->find(inode);
+        if (peer != peers.end()) {
+          target = peer->second;
+          if (seen != nullptr) (*seen)[inode] = target;
+        } else if (seen != nullptr && before != seen->end()) {
+          target = before->second;
+          leftTables = true;
+        } else {
+          target = "socket of another family";
+        }
       }
     }
+    const std::string left = leftTables ? ", no longer in the socket tables" : "";
     if (target == pagePeer) {
       ++census.pageSockets;
-      ++census.pools[target + " (the page's server)"];
+      ++census.pools[target + " (the page's server)" + left];
     } else if (!places.cache.empty() && target.rfind(places.cache, 0) == 0) {
       ++census.cacheFiles;
       ++census.pools[target];
@@ -124,7 +142,7 @@ inline Census TakeCensus(int pid, const CensusPlaces& places) {
           deleted != std::string::npos && deleted + 10 == target.size())
         target.resize(deleted);
       const auto named = namedOwn.find(target);
-      ++census.own[named == namedOwn.end() ? target : target + named->second];
+      ++census.own[(named == namedOwn.end() ? target : target + named->second) + left];
     }
   }
   return census;

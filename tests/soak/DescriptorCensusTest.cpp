@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 
 namespace tmx::test {
@@ -97,6 +98,55 @@ TEST(DescriptorCensusTest, TheProgramsOwnConnectionsAreItsOwnAndOnlyThePagesAndT
   pooled.erase(to + std::to_string(page.port) + " (the page's server)");
   pooled.erase((cache / "entry_0").string());
   EXPECT_TRUE(pooled.empty()) << KindsText(pooled);
+}
+
+// Resets the connection `client` made to `server`: the server takes it and
+// closes it at once with no linger, and the client reads the reset. Its
+// socket then lies in no socket table, its descriptor still open.
+void Reset(const Server& server, const Descriptor& client) {
+  {
+    const Descriptor taken(::accept4(server.socket.fd, nullptr, nullptr, SOCK_CLOEXEC));
+    ASSERT_GE(taken.fd, 0);
+    const linger none{1, 0};
+    ASSERT_EQ(::setsockopt(taken.fd, SOL_SOCKET, SO_LINGER, &none, sizeof none), 0);
+  }  // closed here: the reset goes out
+  char byte = 0;
+  EXPECT_EQ(::recv(client.fd, &byte, 1, 0), -1);
+  EXPECT_EQ(errno, ECONNRESET);
+}
+
+TEST(DescriptorCensusTest, ASocketResetByItsPeerIsToldByWhatItWasBefore) {
+  Server database, page, script;
+  ASSERT_NE(database.port * page.port * script.port, 0u);
+  const CensusPlaces places{database.port, page.port, script.port, ""};
+  const std::string to = "tcp to port ";
+  const std::string left = ", no longer in the socket tables";
+  struct Case {
+    const Server* server;
+    std::string own, pool;  // the kind it counts as once reset, in one or the other
+  } cases[] = {
+      {&database, to + std::to_string(database.port) + " (the database)" + left, ""},
+      {&page, "", to + std::to_string(page.port) + " (the page's server)" + left},
+  };
+  for (const Case& c : cases) {
+    SocketsSeen seen;
+    const Descriptor client = c.server->Connect();
+    TakeCensus(::getpid(), places, &seen);
+    Reset(*c.server, client);
+    const Census unseen = TakeCensus(::getpid(), places);
+    const Census remembered = TakeCensus(::getpid(), places, &seen);
+    const Census other = TakeCensus(::getpid(), places, &seen);
+    EXPECT_EQ(Count(unseen.own, "socket of another family"), 1) << KindsText(unseen.own);
+    EXPECT_EQ(Count(remembered.own, "socket of another family"), 0) << KindsText(remembered.own);
+    if (!c.own.empty()) {
+      EXPECT_EQ(Count(remembered.own, c.own), 1) << KindsText(remembered.own);
+    }
+    if (!c.pool.empty()) {
+      EXPECT_EQ(Count(remembered.pools, c.pool), 1) << KindsText(remembered.pools);
+      EXPECT_EQ(remembered.pageSockets, 1);
+    }
+    EXPECT_EQ(other.own, remembered.own);  // a second look names it alike
+  }
 }
 
 // Each point at rest as its samples (the least per kind counts); what the

@@ -534,7 +534,8 @@ class SoakTest : public TramontixFixture {
     s.programFds = OpenDescriptors(pid);
     s.programThreads = StatusValue(pid, "Threads:");
     s.program = TakeCensus(
-        pid, {server_.port, web_.Port(), scripts_.Port(), (work_ / "cache" / "Cache").string() + "/"});
+        pid, {server_.port, web_.Port(), scripts_.Port(), (work_ / "cache" / "Cache").string() + "/"},
+        &socketsSeen_);
     for (int renderer : RendererPids(pid)) {
       s.rendererMb += static_cast<double>(StatusValue(renderer, "VmRSS:")) / 1024.0;
       s.rendererFds += OpenDescriptors(renderer);
@@ -746,6 +747,9 @@ class SoakTest : public TramontixFixture {
   int served_ = 0;
   int strangers_ = 0;
   std::vector<Sample> samples_;
+  // What each of the program's sockets was when a sample last found it in a
+  // socket table (Measure is a look, this its memory).
+  mutable SocketsSeen socketsSeen_;
   long inUseAsked_ = 0;  // questions asked of the seam so far
   FakeWhatsAppServer scripts_{FixturesDir() + "/whatsapp"};  // serves the script only
 };
