@@ -13,6 +13,12 @@
 // nor a kind that shrank meanwhile hides a kind that grew.
 #pragma once
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -66,6 +72,33 @@ inline std::map<std::string, std::string> SocketPeers(int pid) {
   return peers;
 }
 
+// A socket of `pid` found in no table, by what it is: its family and type
+// and, for TCP, its state ("socket in no table: inet stream, state 7").
+// Read from a copy of the descriptor; "socket of another family" when no
+// copy can be had.
+inline std::string SocketInNoTable(int pidfd, int fd) {
+  const int copy = pidfd < 0 ? -1 : static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, fd, 0));
+  if (copy < 0) return "socket of another family";
+  int domain = -1, type = -1, protocol = -1;
+  socklen_t size = sizeof domain;
+  ::getsockopt(copy, SOL_SOCKET, SO_DOMAIN, &domain, &size);
+  size = sizeof type;
+  ::getsockopt(copy, SOL_SOCKET, SO_TYPE, &type, &size);
+  size = sizeof protocol;
+  ::getsockopt(copy, SOL_SOCKET, SO_PROTOCOL, &protocol, &size);
+  std::string name = "socket in no table: ";
+  name += domain == AF_INET ? "inet" : domain == AF_INET6 ? "inet6" : "family " + std::to_string(domain);
+  name += type == SOCK_STREAM ? " stream" : type == SOCK_DGRAM ? " datagram" : " type " + std::to_string(type);
+  name += ", protocol " + std::to_string(protocol);
+  tcp_info info{};
+  size = sizeof info;
+  if ((domain == AF_INET || domain == AF_INET6) && protocol == IPPROTO_TCP &&
+      ::getsockopt(copy, IPPROTO_TCP, TCP_INFO, &info, &size) == 0)
+    name += ", state " + std::to_string(info.tcpi_state);
+  ::close(copy);
+  return name;
+}
+
 // Whom the program talks to, and where the engine keeps its disk cache.
 struct CensusPlaces {
   unsigned database = 0;  // the database server's port
@@ -102,6 +135,7 @@ inline Census TakeCensus(int pid, const CensusPlaces& places, SocketsSeen* seen 
                                                        {peerOf(places.script), " (the script's server)"}};
   const std::string pagePeer = peerOf(places.page);
   Census census;
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   std::error_code error;
   for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
        it.increment(error)) {
@@ -125,7 +159,7 @@ inline Census TakeCensus(int pid, const CensusPlaces& places, SocketsSeen* seen 
           target = before->second;
           leftTables = true;
         } else {
-          target = "socket of another family";
+          target = SocketInNoTable(pidfd, std::stoi(it->path().filename().string()));
         }
       }
     }
@@ -145,6 +179,7 @@ inline Census TakeCensus(int pid, const CensusPlaces& places, SocketsSeen* seen 
       ++census.own[(named == namedOwn.end() ? target : target + named->second) + left];
     }
   }
+  if (pidfd >= 0) ::close(pidfd);
   return census;
 }
 

@@ -136,8 +136,10 @@ TEST(DescriptorCensusTest, ASocketResetByItsPeerIsToldByWhatItWasBefore) {
     const Census unseen = TakeCensus(::getpid(), places);
     const Census remembered = TakeCensus(::getpid(), places, &seen);
     const Census other = TakeCensus(::getpid(), places, &seen);
-    EXPECT_EQ(Count(unseen.own, "socket of another family"), 1) << KindsText(unseen.own);
-    EXPECT_EQ(Count(remembered.own, "socket of another family"), 0) << KindsText(remembered.own);
+    // TCP's state 7: closed.
+    EXPECT_EQ(Count(unseen.own, "socket in no table: inet stream, protocol 6, state 7"), 1) << KindsText(unseen.own);
+    EXPECT_EQ(Count(remembered.own, "socket in no table: inet stream, protocol 6, state 7"), 0)
+        << KindsText(remembered.own);
     if (!c.own.empty()) {
       EXPECT_EQ(Count(remembered.own, c.own), 1) << KindsText(remembered.own);
     }
