@@ -73,7 +73,8 @@ inline std::map<std::string, std::string> SocketPeers(int pid) {
 }
 
 // A socket of `pid` found in no table, by what it is: its family and type
-// and, for TCP, its state ("socket in no table: inet stream, state 7").
+// and protocol and, for TCP, its state ("socket in no table: inet stream,
+// protocol 6, state 7").
 // Read from a copy of the descriptor; "socket of another family" when no
 // copy can be had.
 inline std::string SocketInNoTable(int pidfd, int fd) {
